@@ -1,0 +1,58 @@
+// The speaking console's window core: the 80 x 25 grid of characters and attributes, the
+// cursor, colours, writing with wrap and scroll, the title, message pumping and the end of
+// the program. Knows nothing of SDL or terminals: a platform::Display shows the grid.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/display/display.hpp"
+
+namespace console {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+// Creates the window (reads the VIDEO settings, picks the display) on first use; every other
+// operation calls it. `UseDisplay` installs a given backend instead (tests).
+void OpenConsole();
+void UseDisplay(std::unique_ptr<platform::Display> display);
+platform::Display& CurrentDisplay();
+
+void WriteText(std::string_view bytes);  // Windows-1252, with the control-byte rules
+void WriteChar(uint8_t byte);
+void WriteLineEnd();                      // CR LF
+void MoveCursor(int column, int row);     // 1-based, clamped
+int CursorColumn();                       // 1-based; 81 after the 80th character of a row
+int CursorRow();                          // 1-based
+void ClearScreen();
+void ClearToLineEnd();
+void SetTextColour(int index);            // ignored while colours are locked
+void SetBackColour(int index);
+uint8_t CurrentAttribute();
+void SetCurrentAttribute(uint8_t attribute);
+
+void SetWindowTitle(std::string_view title);  // at most 300 characters kept
+std::string WindowTitle();
+
+uint8_t CellChar(int column, int row);  // 1-based, for review and tests
+uint8_t CellAttribute(int column, int row);
+std::string RowText(int row);           // 1-based; the row's 80 characters
+
+void PumpConsoleMessages();
+void PumpAllMessages();
+void WaitPumping(uint16_t milliseconds);
+void WaitMessage();  // blocks until a message arrives
+
+// Ends the program as when the user closes the window: keys dropped, exit code 0.
+[[noreturn]] void CloseConsole();
+
+// Runs at every normal end: title "Programa terminado", screen dump (ORAVEN_SCREEN_DUMP).
+void RunExitProcedure();
+
+// Back to the state of a fresh process with the given display (tests only).
+void ResetConsoleForTests(std::unique_ptr<platform::Display> display);
+
+}  // namespace console

@@ -1,0 +1,56 @@
+// What the console needs of a screen: present runs of cells, a cursor and caret, a title,
+// a picture, and turn the host's input into messages. Backends: headless (here), sdl and
+// terminal (later). The console's grid is the truth; a backend only shows it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/message_queue.hpp"
+
+namespace platform {
+
+// Host keys that are not plain characters, as key-down messages carry them.
+enum class VirtualKey : uint16_t {
+  kNone = 0,
+  kF1 = 1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kInsert = 20, kDelete, kHome, kEnd, kPageUp, kPageDown, kUp, kDown, kLeft, kRight,
+  kCancel = 40,  // Ctrl+Break
+  kEnter = 41, kEscape, kTab, kBackspace, kSpace,
+  kLetterA = 65,  // 65..90 letters A..Z (for Ctrl+Alt and braille chords)
+  kDigit0 = 48,   // 48..57 digits
+};
+
+enum Modifier : int64_t { kShift = 1, kCtrl = 2, kAlt = 4 };
+
+// RGB colour of a palette entry.
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual std::string_view Name() const = 0;
+  // Shows `count` cells of row `row` from column `column` (0-based), all with `attribute`
+  // (background * 16 + text colour); `colours` resolves a colour index to RGB.
+  virtual void DrawRun(int row, int column, const uint8_t* chars, int count, uint8_t attribute,
+                       const Rgb colours[16]) = 0;
+  virtual void SetCursor(int column, int row) = 0;
+  virtual void ShowCaret(bool shown) = 0;
+  virtual void SetTitle(std::string_view title) = 0;  // Windows-1252
+  virtual void Present() = 0;                         // make what was drawn visible
+  // Input: the source posts key, mouse, focus, paint and close messages.
+  virtual MessageSource* Input() = 0;
+  // The console tells whether a key is awaited (the headless backend types on demand).
+  virtual void SetWaitingForKey(bool waiting) = 0;
+  virtual bool HasFocus() const = 0;
+};
+
+// Picks the backend: $ORAVEN_DISPLAY, else sdl with a display server, terminal on a
+// terminal, headless otherwise; a backend that cannot start gives way to the next.
+std::unique_ptr<Display> CreateDisplay();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Maps the scripts' Windows paths ("c:\telvi\lista.tlv") onto host paths, and back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Host folder that stands for drive `letter` (either case): $ORAVEN_X when set, else
+// $XDG_DATA_HOME/oraven/x (XDG_DATA_HOME defaulting to ~/.local/share). UTF-8, no trailing '/'.
+std::string DriveFolder(char letter);
+
+// Host path (UTF-8) for a script path (Windows-1252). "\" and "/" both separate; "X:" is a
+// drive; a leading "\" is the drive of the current directory (C when the current directory
+// is outside every drive); a leading "/" is a host absolute path; anything else is relative
+// to the current directory. Where the exact name does not exist, each component is matched
+// without case against the existing names; components that match nothing are kept as given,
+// so a new file is created in the existing folder whose name matched.
+std::string MapPath(std::string_view script_path);
+
+// Script path (Windows-1252) for a host path: "X:\..." when it lies in a drive's folder,
+// else the host path itself.
+std::string HostToScriptPath(std::string_view host_path);
+
+// The settings folder of the environment: $XDG_CONFIG_HOME/oraven (~/.config/oraven).
+std::string SettingsFolderHost();
+
+// The Windows directory of the environment: drive C's "windows" folder.
+std::string WindowsFolderHost();
+
+// Folder of the running program file (from /proc/self/exe), UTF-8.
+std::string ProgramFolderHost();
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// The thread's message queue: posting from any thread, pumping and waiting on the console's.
+#include "platform/message_queue.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+MessageQueue& Messages() {
+  static MessageQueue queue;
+  return queue;
+}
+
+void MessageQueue::Post(const Message& message) {
+  {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(message);
+  }
+  posted_.notify_all();
+  if (source_ != nullptr) source_->Interrupt();
+}
+
+std::optional<Message> MessageQueue::Take() {
+  std::lock_guard lock(mutex_);
+  if (messages_.empty()) return std::nullopt;
+  Message m = messages_.front();
+  messages_.pop_front();
+  return m;
+}
+
+bool MessageQueue::Empty() {
+  std::lock_guard lock(mutex_);
+  return messages_.empty();
+}
+
+void MessageQueue::PumpAll() {
+  if (source_ != nullptr) source_->Poll();
+  while (auto m = Take()) {
+    if (handler_) handler_(*m);
+  }
+}
+
+void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+  if (source_ != nullptr) source_->Poll();
+  while (Empty()) {
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    // Wait in slices so that a source without its own wake-up still gets polled.
+    auto slice = std::chrono::milliseconds(50);
+    if (timeout) {
+      slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                  std::chrono::milliseconds(1));
+    }
+    if (source_ != nullptr) {
+      source_->WaitFor(slice);
+      source_->Poll();
+    } else {
+      std::unique_lock lock(mutex_);
+      posted_.wait_for(lock, slice, [this] { return !messages_.empty(); });
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// The thread's message queue: what the Windows message loop was. Backends, the audio device
+// and engines post; the console thread pumps and waits. Post is the only thread-safe call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <condition_variable>
+#include <optional>
+
+namespace platform {
+
+enum class MessageId : uint32_t {
+  kKeyDown = 1,     // w: platform::VirtualKey, l: Modifiers bits
+  kKeyUp = 2,       // w: platform::VirtualKey, l: Modifiers bits
+  kChar = 3,        // w: Windows-1252 byte, l: Modifiers bits
+  kMouseButton = 4, // w: 0 left, 1 right, 2 middle
+  kMouseWheel = 5,  // w: +1 up, -1 down
+  kFocus = 6,       // w: 1 gained, 0 lost
+  kPaint = 7,
+  kClose = 8,       // the user closed the window
+  kNotify = 78,     // a key was pushed: only wakes a waiter
+  kWaveDone = 0x3BD,
+  kQuit = 0x12,
+  kWakeSpeech = 1123,  // posted by StopSpeech
+  kWakeEngine = 2980,  // posted by the speech engines
+};
+
+struct Message {
+  MessageId id;
+  int64_t w = 0;
+  int64_t l = 0;
+};
+
+// Something that produces messages on the console thread (a display backend's input).
+// `Poll` posts what has arrived; `WaitFor` blocks up to `timeout` for input of its own and
+// returns early when `Interrupt` is called from another thread.
+class MessageSource {
+ public:
+  virtual ~MessageSource() = default;
+  virtual void Poll() = 0;
+  virtual void WaitFor(std::chrono::milliseconds timeout) = 0;
+  virtual void Interrupt() = 0;
+};
+
+class MessageQueue {
+ public:
+  using Handler = std::function<void(const Message&)>;
+
+  void Post(const Message& message);  // any thread
+  // Dispatches every waiting message (after polling the source) to the handler.
+  void PumpAll();
+  // Blocks until a message is waiting or `timeout` passes (none: no limit).
+  void WaitMessage(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  bool Empty();
+
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  void SetSource(MessageSource* source) { source_ = source; }
+
+ private:
+  std::optional<Message> Take();
+
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<Message> messages_;
+  Handler handler_;
+  MessageSource* source_ = nullptr;
+};
+
+// The process's queue.
+MessageQueue& Messages();
+
+}  // namespace platform
