@@ -1,0 +1,67 @@
+// The speech front, for now the speech log and the write-and-speak family.
+#include "console/speech_front.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/keyboard.hpp"
+#include "platform/text/codepage.hpp"
+
+namespace console {
+namespace {
+
+std::FILE* SpeechLog() {
+  static std::FILE* log = [] {
+    const char* path = std::getenv("ORAVEN_SPEECH_LOG");
+    return path != nullptr && *path != '\0' ? std::fopen(path, "w") : nullptr;
+  }();
+  return log;
+}
+
+}  // namespace
+
+void LogSpeech(char kind, std::string_view text) {
+  std::FILE* log = SpeechLog();
+  if (log == nullptr) return;
+  const std::string line = std::string(1, kind) + " " + platform::Cp1252ToUtf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), log);
+  std::fflush(log);  // the program may end at any moment through CloseConsole
+}
+
+void StartSpeech(int, std::string_view) { SpeechLog(); }
+void EndSpeech() {}
+
+void Speak(std::string_view text) {
+  if (text.empty()) return;
+  LogSpeech('T', text);
+}
+
+void SpeakCharacter(uint8_t code) { LogSpeech('C', std::to_string(code)); }
+
+void StopSpeech() {}
+
+bool SpeechBusy() {
+  if (KeyWaiting()) {
+    StopSpeech();
+    return false;
+  }
+  return false;
+}
+
+void WaitSpeech() {}
+
+void WriteAndSpeak(std::string_view text) {
+  WriteText(text);
+  Speak(text);
+}
+
+void WriteLineAndSpeak(std::string_view text) {
+  WriteAndSpeak(text);
+  WriteLineEnd();
+}
+
+void WriteNumberAndSpeak(int64_t number) { WriteAndSpeak(std::to_string(number)); }
+
+}  // namespace console

@@ -1,0 +1,14 @@
+// The commands that talk to the user on the console.
+#pragma once
+
+#include <string_view>
+
+#include "interpreter/state.hpp"
+
+namespace interpreter {
+
+inline constexpr std::string_view kFileErrorMessage = "Erro no processamento de arquivo";
+
+bool Escreve(State& state, std::string_view args);
+
+}  // namespace interpreter

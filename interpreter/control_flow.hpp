@@ -1,0 +1,22 @@
+// Labels, jumps, calls, blocks and loops: every one works by moving the current line.
+#pragma once
+
+#include <string_view>
+
+#include "interpreter/state.hpp"
+
+namespace interpreter {
+
+bool FindLabel(State& state, std::string_view name);
+
+bool Desvia(State& state, std::string_view args);
+bool Chama(State& state, std::string_view args);
+bool Retorna(State& state, std::string_view args);
+bool Termina(State& state, std::string_view args);
+bool Se(State& state, std::string_view args);
+bool Senao(State& state, std::string_view args);
+bool Fim(State& state, std::string_view args);
+bool Enquanto(State& state, std::string_view args);
+bool Repete(State& state, std::string_view args);
+
+}  // namespace interpreter

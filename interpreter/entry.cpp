@@ -1,0 +1,60 @@
+// Start-up, run and end-of-run report, common to every program built on the interpreter.
+#include "interpreter/entry.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/console.hpp"
+#include "console/keyboard.hpp"
+#include "console/settings.hpp"
+#include "console/speech_front.hpp"
+#include "interpreter/run_loop.hpp"
+#include "interpreter/state.hpp"
+#include "platform/files/path_mapper.hpp"
+
+namespace interpreter {
+namespace {
+
+// Tries the default scripts folder as current folder and comes back: a folder that cannot
+// be entered is ignored, and the run keeps the folder the program was started in.
+void VisitDefaultFolder() {
+  std::string folder = console::ReadSetting("ROTALINO", "DIRDEFAULT");
+  if (folder.empty()) folder = "c:\\telmar\\scripts";
+  std::error_code error;
+  const auto remembered = std::filesystem::current_path(error);
+  if (error) return;
+  std::filesystem::current_path(platform::MapPath(folder), error);
+  std::filesystem::current_path(remembered, error);
+}
+
+void ReportOutcome(const State& state, const Outcome& outcome) {
+  if (!outcome.failed) {
+    if (!state.silent_end) console::Speak("Fim do script");
+    return;
+  }
+  console::Speak("Erro de execu\xE7\xE3o na linha ");
+  console::WriteNumberAndSpeak(outcome.line);
+  console::WriteLineEnd();
+  console::ReadRawLine();
+}
+
+}  // namespace
+
+void RunEntry(std::string_view title, std::span<const std::string_view> lines,
+              std::vector<std::string> params) {
+  State& state = Interpreter();
+  ResetState(state);
+  state.params = std::move(params);
+  console::StartSpeech(0, console::ReadSetting("ROTALINO", "DIRROTALINO"));
+  console::ClearScreen();
+  VisitDefaultFolder();
+  console::SetWindowTitle(title);
+  int number = 0;
+  for (std::string_view line : lines) StoreLine(state, line, ++number);
+  const Outcome outcome = RunProgram(state);
+  ReportOutcome(state, outcome);
+  console::RunExitProcedure();
+  std::exit(0);
+}
+
+}  // namespace interpreter

@@ -1,0 +1,146 @@
+// The argument readers: targets, operands, channels and list names.
+#include "interpreter/readers.hpp"
+
+namespace interpreter {
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Reads the "$" name at the front of `text` (the "$" already removed) into the state's
+// scratch buffer, upper-cased; false when there is none.
+bool TakeName(State& state, std::string_view& text) {
+  size_t n = 0;
+  while (n < text.size() && IsNameChar(text[n])) ++n;
+  if (n == 0) return false;
+  state.scratch.resize(n);
+  for (size_t i = 0; i < n; ++i) state.scratch[i] = AsciiUpper(text[i]);
+  text.remove_prefix(n);
+  return true;
+}
+
+// Reads a quoted text; a doubled quote stands for one quote, an unclosed quote takes the rest.
+Text TakeQuoted(std::string_view& text) {
+  std::string joined;
+  bool several = false;
+  std::string_view first;
+  while (!text.empty() && text[0] == '"') {
+    text.remove_prefix(1);
+    const size_t close = text.find('"');
+    const std::string_view piece = text.substr(0, close);
+    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+    if (!several && (text.empty() || text[0] != '"')) {
+      first = piece;
+      break;
+    }
+    several = true;
+    joined.append(piece);
+    if (!text.empty() && text[0] == '"') joined.push_back('"');
+  }
+  return several ? Text::Own(std::move(joined)) : Text(first);
+}
+
+}  // namespace
+
+int NamedSlot(State& state, std::string_view upper_name) {
+  for (size_t i = 0; i < state.variable_names.size(); ++i) {
+    if (state.variable_names[i] == upper_name) return kFirstNamedSlot + static_cast<int>(i);
+  }
+  if (state.variable_names.size() >= kNamedVariables) return -1;
+  state.variable_names.emplace_back(upper_name);
+  return kFirstNamedSlot + static_cast<int>(state.variable_names.size()) - 1;
+}
+
+bool TakeTarget(State& state, std::string_view& text, int& slot) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  if (text[0] == '$') {
+    text.remove_prefix(1);
+    if (!TakeName(state, text)) return false;
+    slot = NamedSlot(state, state.scratch);
+    if (slot < 0) return false;
+  } else if (IsLetter(text[0])) {
+    if (text.size() > 1 && (IsLetter(text[1]) || IsDigit(text[1]))) return false;
+    slot = AsciiUpper(text[0]);
+    text.remove_prefix(1);
+  } else {
+    return false;
+  }
+  text = Trim(text);
+  return true;
+}
+
+bool TakeOperand(State& state, std::string_view& text, Text& value) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  const char c = text[0];
+  if (c == '-' || IsDigit(c)) {
+    size_t n = 1;
+    while (n < text.size() && IsDigit(text[n])) ++n;
+    value = Text(text.substr(0, n));
+    text.remove_prefix(n);
+  } else if (c == '"') {
+    value = TakeQuoted(text);
+  } else if (c == '$') {
+    int slot;
+    if (!TakeTarget(state, text, slot)) return false;
+    value = state.Variable(slot);
+  } else if (IsLetter(c)) {
+    value = state.Variable(AsciiUpper(c));
+    text.remove_prefix(1);
+  } else if (c == '(') {
+    text.remove_prefix(1);
+    int64_t number;
+    if (!EvaluateArithmetic(state, text, number)) return false;
+    text = Trim(text);
+    if (text.empty() || text[0] != ')') return false;
+    text.remove_prefix(1);
+    value = Text(Decimal(number));
+  } else {
+    return false;
+  }
+  text = Trim(text);
+  return true;
+}
+
+bool TakeChannel(std::string_view& text, int& channel) {
+  text = Trim(text);
+  if (text.size() < 2 || text[0] != '#' || !IsDigit(text[1])) return false;
+  if (text.size() > 2 && text[2] != ' ') return false;
+  channel = text[1] - '0';
+  text.remove_prefix(2);
+  while (!text.empty() && text[0] == ' ') text.remove_prefix(1);
+  return true;
+}
+
+bool TakeListName(std::string_view& text, std::string_view& name) {
+  text = Trim(text);
+  if (text.size() < 2 || text[0] != '[') return false;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == ']' && i > 1) {
+      name = text.substr(1, i - 1);
+      text.remove_prefix(i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TakePieces(State& state, std::string_view& text, Text& joined) {
+  Text piece;
+  if (!TakeOperand(state, text, piece)) return false;
+  joined = piece;
+  while (TakeOperand(state, text, piece)) joined.Append(piece.view());
+  return true;
+}
+
+bool TakeTrailingAmpersand(std::string_view& text) {
+  if (text.empty() || text.back() != '&') return false;
+  text.remove_suffix(1);
+  text = Trim(text);
+  return true;
+}
+
+}  // namespace interpreter

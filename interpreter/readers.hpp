@@ -1,0 +1,29 @@
+// The argument readers every command uses: each takes a piece from the front of the text
+// and leaves the rest, trimmed, for the next reader. Readers fail without a message.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "interpreter/state.hpp"
+
+namespace interpreter {
+
+// Slot of an upper-cased "$" name, entering it in the name list on first use; -1 when the
+// 101 named slots are all taken.
+int NamedSlot(State& state, std::string_view upper_name);
+
+bool TakeTarget(State& state, std::string_view& text, int& slot);
+bool TakeOperand(State& state, std::string_view& text, Text& value);
+bool TakeChannel(std::string_view& text, int& channel);
+bool TakeListName(std::string_view& text, std::string_view& name);
+// Reads operands until one fails and joins them; false when not even one was read.
+bool TakePieces(State& state, std::string_view& text, Text& joined);
+// Removes a final "&" (and trims again); true when there was one.
+bool TakeTrailingAmpersand(std::string_view& text);
+
+// Signed 64-bit integer arithmetic over numbers, variables, + - * / and parentheses; leaves
+// `text` at the first token it did not consume. Division by zero fails.
+bool EvaluateArithmetic(State& state, std::string_view& text, int64_t& value);
+
+}  // namespace interpreter

@@ -1,0 +1,98 @@
+// The run loop and statement dispatch.
+#include "interpreter/run_loop.hpp"
+
+#include <array>
+#include <exception>
+
+#include "console/speech_front.hpp"
+
+namespace interpreter {
+
+Outcome RunProgram(State& state) {
+  state.current_line = 1;
+  state.run_failure = state.stop_request = false;
+  state.command_word.clear();
+  state.return_depth = 0;
+  state.check_status = 0;
+  IndexLabels(state);
+  while (state.current_line <= state.line_count && !state.stop_request && !state.run_failure) {
+    ExecuteLine(state, state.store[state.current_line - 1], false);
+    if (!state.stop_request && !state.run_failure) ++state.current_line;
+  }
+  state.line_count = 0;
+  return Outcome{state.run_failure, state.current_line};
+}
+
+namespace {
+
+bool IsBlockKeyword(std::string_view word) {
+  static constexpr std::array<std::string_view, 5> kBlockWords = {"REPETE", "ENQUANTO", "SENAO",
+                                                                   "SEN\xC3O", "FIM"};
+  for (auto w : kBlockWords) {
+    if (EqualsFolded(word, w)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ExecuteLine(State& state, std::string_view text, bool one_line) {
+  text = Trim(text);
+  if (text.empty() || text[0] == '*' || text[0] == '@') return true;
+  const size_t space = text.find(' ');
+  const std::string_view word = text.substr(0, space);
+  const std::string_view args =
+      space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  state.command_word.resize(word.size());
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    state.command_word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  if (one_line && IsBlockKeyword(state.command_word)) return false;
+  const bool done = Dispatch(state, state.command_word, args);
+  state.run_failure = !done;
+  return done;
+}
+
+bool ExecuteCommandText(State& state, std::string_view text) {
+  return ExecuteLine(state, text, true);
+}
+
+bool Dispatch(State& state, std::string_view word, std::string_view args) {
+  args = Trim(args);
+  if (state.debug) {
+    std::string echo(word);
+    echo.push_back(' ');
+    echo.append(args);
+    console::WriteLineAndSpeak(echo);
+  }
+  std::array<char, 24> folded;
+  Handler handler = nullptr;
+  if (word.size() <= folded.size()) {
+    for (size_t i = 0; i < word.size(); ++i) folded[i] = UpperChar(word[i]);
+    handler = FindCommand(std::string_view(folded.data(), word.size()));
+  }
+  if (handler == nullptr) {
+    console::WriteLineAndSpeak("Comando inv\xE1lido: " + UpperText(word));
+    return false;
+  }
+  // A fault that escapes a command ends the run as a failure of its line, never a crash.
+  try {
+    return handler(state, args);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool Debug(State& state, std::string_view args) {
+  if (args == "-" || (!args.empty() && args[0] == 'N')) {
+    state.debug = false;
+    console::WriteLineAndSpeak("Debug desligado");
+  } else {
+    state.debug = true;
+    console::WriteLineAndSpeak("Debug ligado");
+  }
+  return true;
+}
+
+}  // namespace interpreter

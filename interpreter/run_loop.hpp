@@ -1,0 +1,29 @@
+// The run loop: reads each stored line afresh, splits off the command word and dispatches
+// it through the command table.
+#pragma once
+
+#include <string_view>
+
+#include "interpreter/state.hpp"
+
+namespace interpreter {
+
+// A command handler: gets the trimmed argument text, answers true when done.
+using Handler = bool (*)(State& state, std::string_view args);
+
+struct Outcome {
+  bool failed = false;
+  int line = 0;  // the current line when the loop stopped; the failing line when failed
+};
+
+Outcome RunProgram(State& state);
+bool ExecuteLine(State& state, std::string_view text, bool one_line);
+bool ExecuteCommandText(State& state, std::string_view text);
+bool Dispatch(State& state, std::string_view word, std::string_view args);
+
+// The handler of a folded keyword, or nullptr.
+Handler FindCommand(std::string_view folded_word);
+
+bool Debug(State& state, std::string_view args);
+
+}  // namespace interpreter

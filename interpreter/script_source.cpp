@@ -1,0 +1,48 @@
+// Script files into program lines.
+#include "interpreter/script_source.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "interpreter/state.hpp"
+#include "platform/text/codepage.hpp"
+
+namespace interpreter {
+
+std::vector<std::string> ScriptLines(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const std::string text =
+      platform::IsValidUtf8(bytes) ? platform::Utf8ToCp1252(bytes) : std::string(bytes);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text, start, i - start);
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text, start);
+  return lines;
+}
+
+std::string CheckScriptSize(std::string_view file_name, size_t line_count) {
+  if (line_count <= static_cast<size_t>(kStoreCapacity)) return {};
+  return std::string(file_name) + ": o roteiro tem " + std::to_string(line_count) +
+         " linhas e o m\xE1ximo \xE9 " + std::to_string(kStoreCapacity) +
+         "; nada foi executado";
+}
+
+bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": n\u00e3o foi poss\u00edvel abrir o roteiro";
+    return false;
+  }
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  lines = ScriptLines(bytes.str());
+  error = platform::Cp1252ToUtf8(CheckScriptSize(path, lines.size()));
+  return error.empty();
+}
+
+}  // namespace interpreter

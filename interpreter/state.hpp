@@ -1,0 +1,94 @@
+// The interpreter state: program store, run fields, return stack, variables, channels and
+// named lists. One instance per process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "interpreter/text.hpp"
+
+namespace interpreter {
+
+constexpr int kStoreCapacity = 5000;
+constexpr int kReturnStackDepth = 20;
+constexpr int kFirstVariableSlot = 65;          // "A"
+constexpr int kFirstNamedSlot = 91;             // the first "$" name
+constexpr int kNamedVariables = 101;
+constexpr int kVariableSlots = 127;             // slots 65..191
+constexpr int kChannels = 10;
+constexpr int kNamedLists = 20;
+
+// A file or network channel "#0".."#9"; the file and network commands supply them.
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  // Writes `text`, followed by the channel's line end when `line_end`; answers the result
+  // code that `check status` receives (0 when it worked).
+  virtual int Write(std::string_view text, bool line_end) = 0;
+  virtual void Close() = 0;
+};
+
+struct NamedList {
+  std::string name;  // empty: the slot is free
+  std::vector<Text> items;
+};
+
+// Hash that lets string_views look up string keys without building a string.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct State {
+  // Program store: slot i holds line i + 1, unchanged.
+  std::vector<std::string> store;
+  int line_count = 0;
+  // First line of each label, by folded name; built once when the store is filled.
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> labels;
+
+  int current_line = 1;
+  bool stop_request = false;
+  bool silent_end = false;
+  bool run_failure = false;
+  std::string command_word;
+  std::array<int, kReturnStackDepth> return_stack{};
+  int return_depth = 0;
+  int check_status = 0;
+  bool debug = false;
+
+  std::array<Text, kVariableSlots> variables;
+  std::vector<std::string> variable_names;  // upper-cased, in order of first use
+
+  std::array<std::unique_ptr<Channel>, kChannels> channels;
+  std::array<NamedList, kNamedLists> lists;
+
+  int64_t start_time = 0;  // hundredths of a second since midnight
+  int start_weekday = 0;   // 0 = Sunday
+  uint32_t seed = 0;       // of the RAND generator
+  std::vector<std::string> params;  // command-line parameters, Windows-1252
+
+  std::string scratch;  // reused by scans so that they allocate nothing per line
+
+  Text& Variable(int slot) { return variables[slot - kFirstVariableSlot]; }
+  const NamedList* FindList(std::string_view name) const;
+};
+
+State& Interpreter();
+// Creates the process's state in its reset state (done once, before start-up).
+void ResetState(State& state);
+
+// Puts `text` into slot `number` (1..5000) and makes it the last line; false when the
+// number is outside the store.
+bool StoreLine(State& state, std::string_view text, int number);
+// Indexes the labels of the stored lines; the first line with a name wins.
+void IndexLabels(State& state);
+
+// Time of day in hundredths of a second and the weekday (0 = Sunday), local time.
+void TimeOfDay(int64_t& hundredths, int& weekday);
+
+}  // namespace interpreter

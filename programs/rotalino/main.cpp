@@ -1,0 +1,23 @@
+// rotalino: runs the script file named on its command line (rotalino FILE [ARGS]).
+#include <iostream>
+
+#include "interpreter/entry.hpp"
+#include "interpreter/script_source.hpp"
+#include "platform/text/codepage.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "uso: rotalino ROTEIRO [PAR\u00c2METROS]\n";
+    return 2;
+  }
+  std::vector<std::string> lines;
+  std::string error;
+  if (!interpreter::LoadScriptFile(argv[1], lines, error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  std::vector<std::string_view> views(lines.begin(), lines.end());
+  std::vector<std::string> params;
+  for (int i = 2; i < argc; ++i) params.push_back(platform::Utf8ToCp1252(argv[i]));
+  interpreter::RunEntry("rotalino", views, std::move(params));
+}
