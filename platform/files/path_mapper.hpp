@@ -10,16 +10,23 @@ namespace platform {
 // $XDG_DATA_HOME/oraven/x (XDG_DATA_HOME defaulting to ~/.local/share). UTF-8, no trailing '/'.
 std::string DriveFolder(char letter);
 
-// Host path (UTF-8) for a script path (Windows-1252). "\" and "/" both separate; "X:" is a
-// drive; a leading "\" is the drive of the current directory (C when the current directory
-// is outside every drive); a leading "/" is a host absolute path; anything else is relative
-// to the current directory. Where the exact name does not exist, each component is matched
-// without case against the existing names; components that match nothing are kept as given,
-// so a new file is created in the existing folder whose name matched.
+// Host path (UTF-8) for a script path (Windows-1252); the empty path stays empty. "\" and "/" both
+// separate; "X:" is a drive; a leading "\" is the drive of the current directory (C when the
+// current directory is outside every drive); a leading "/" is a host absolute path; anything else
+// is relative to the current directory. Where the exact name does not exist, each component is
+// matched without case against the existing names; components that match nothing are kept as given,
+// so a new file is created in the existing folder whose name matched. Drives keep no current
+// folder of their own, so "c:x" is "c:\x"; ".." never climbs above a drive's folder.
 std::string MapPath(std::string_view script_path);
 
-// Script path (Windows-1252) for a host path: "X:\..." when it lies in a drive's folder,
-// else the host path itself.
+// Host path of the entry `name` (one Windows-1252 name) in the host folder `folder`: the exact
+// name when it exists, else the first (in byte order) existing entry whose name matches it
+// without case, else `folder` + "/" + name as given.
+std::string MatchEntry(std::string_view folder, std::string_view name);
+
+// Script path (Windows-1252) for a host path: "x:\..." (drive letter in lower case,
+// backslashes) when it lies in a drive's folder, the innermost when drive folders nest; else
+// the host path itself.
 std::string HostToScriptPath(std::string_view host_path);
 
 // The settings folder of the environment: $XDG_CONFIG_HOME/oraven (~/.config/oraven).

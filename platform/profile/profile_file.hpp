@@ -1,10 +1,17 @@
 // Reads INI (profile) files with the semantics the environment relies on.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// The value of `key` in `section` as ReadProfileString finds it, uncut; nullopt when the file,
+// the section or the key is absent (an empty value is found, and empty). A file that opens
+// with a UTF-8 byte order mark is read as UTF-8 and its text turned into Windows-1252.
+std::optional<std::string> FindProfileValue(std::string_view section, std::string_view key,
+                                            const std::string& file);
 
 // Value of `key` in `section` of the INI file at host path `file` (Windows-1252 content),
 // or `fallback` when the file, section or key is absent. Section and key names match
