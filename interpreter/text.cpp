@@ -70,12 +70,6 @@ void Text::Assign(std::string_view bytes) {
   length_ = bytes.size();
 }
 
-std::string UpperText(std::string_view text) {
-  std::string out;
-  UpperTextInto(text, out);
-  return out;
-}
-
 void UpperTextInto(std::string_view text, std::string& out) {
   out.resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) out[i] = UpperChar(text[i]);

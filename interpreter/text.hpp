@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/upper_case.hpp"
+
 namespace interpreter {
 
 class Text {
@@ -39,13 +41,8 @@ class Text {
 };
 
 // The system's upper-case rule: a-z become A-Z, bytes 0xE0..0xFF lose 0x20.
-inline char UpperChar(char c) {
-  const auto b = static_cast<uint8_t>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-  if (b >= 0xE0) return static_cast<char>(b - 0x20);
-  return c;
-}
-std::string UpperText(std::string_view text);
+inline char UpperChar(char c) { return platform::UpperCp1252(c); }
+inline std::string UpperText(std::string_view text) { return platform::UpperCp1252(text); }
 void UpperTextInto(std::string_view text, std::string& out);  // reuses out's storage
 bool EqualsFolded(std::string_view text, std::string_view upper_word);
 bool StartsWithFolded(std::string_view text, std::string_view upper_word);

@@ -5,12 +5,6 @@
 
 namespace platform {
 
-char UpperCp1252(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if ((byte >= 'a' && byte <= 'z') || byte >= 0xE0) return static_cast<char>(byte - 0x20);
-  return c;
-}
-
 std::string UpperCp1252(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperCp1252(c);

@@ -8,7 +8,11 @@ namespace platform {
 
 // a-z become A-Z and the bytes 0xE0-0xFF lose 0x20 ("ç" becomes "Ç"); every other byte is
 // kept. The rule is the environment's own, so 0xF7 and 0xFF move too.
-char UpperCp1252(char c);
+inline char UpperCp1252(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if ((byte >= 'a' && byte <= 'z') || byte >= 0xE0) return static_cast<char>(byte - 0x20);
+  return c;
+}
 std::string UpperCp1252(std::string_view text);
 
 // True when the two Windows-1252 texts are equal after UpperCp1252.
