@@ -23,7 +23,7 @@ setup: build
 	@tools/setup-drive.sh $(BUILD)
 
 run: setup
-	@$(BUILD)/rotalino scripts/demo.rot
+	@ORAVEN_SCREEN_DUMP=$${ORAVEN_SCREEN_DUMP:-/dev/stdout} $(BUILD)/rotalino scripts/demo.rot
 
 test: setup build-asan
 	@ctest --test-dir $(BUILD) --output-on-failure -j2
