@@ -1,0 +1,1 @@
+// Helpers shared by the test programs (none needed yet).
