@@ -3,7 +3,9 @@
 // the program. Knows nothing of SDL or terminals: a platform::Display shows the grid.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +53,21 @@ void WaitMessage();  // blocks until a message arrives
 
 // Runs at every normal end: title "Programa terminado", screen dump (ORAVEN_SCREEN_DUMP).
 void RunExitProcedure();
+
+// Registers work for the program's end (flushing files, the speech log). Hooks run once, in
+// reverse order of registration, at CloseConsole or RunExitProcedure, whichever comes first;
+// the screen dump is written after them.
+void AtProgramEnd(std::function<void()> hook);
+
+// True while the program runs; the exit procedure clears it (Ctrl+Break stops ending it).
+bool BreakEnabled();
+
+// TABCORES: up to 16 whole numbers separated by commas; reading stops at the first entry that
+// is not a whole number ("4, 2" maps only colour 0), the other entries keep their identity.
+std::array<uint8_t, 16> ParseColourTable(std::string_view text);
+
+// RGB of each colour index through the remap table; a palette number above 15 is black.
+std::array<platform::Rgb, 16> ResolveColours(const std::array<uint8_t, 16>& table);
 
 // Back to the state of a fresh process with the given display (tests only).
 void ResetConsoleForTests(std::unique_ptr<platform::Display> display);
