@@ -35,8 +35,19 @@ bool MessageQueue::Empty() {
 void MessageQueue::PumpAll() {
   if (source_ != nullptr) source_->Poll();
   while (auto m = Take()) {
+    // By index and on a copy: a listener may remove itself while it runs.
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      if (listeners_[i].first != m->id) continue;
+      const Handler listener = listeners_[i].second;
+      listener(*m);
+    }
     if (handler_) handler_(*m);
   }
+}
+
+void MessageQueue::SetListener(MessageId id, Handler listener) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+  if (listener) listeners_.emplace_back(id, std::move(listener));
 }
 
 void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout) {
@@ -49,8 +60,9 @@ void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout)
     // Wait in slices so that a source without its own wake-up still gets polled.
     auto slice = std::chrono::milliseconds(50);
     if (timeout) {
-      slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                  std::chrono::milliseconds(1));
+      slice =
+          std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                              std::chrono::milliseconds(1));
     }
     if (source_ != nullptr) {
       source_->WaitFor(slice);

@@ -3,25 +3,27 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <condition_variable>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 enum class MessageId : uint32_t {
-  kKeyDown = 1,     // w: platform::VirtualKey, l: Modifiers bits
-  kKeyUp = 2,       // w: platform::VirtualKey, l: Modifiers bits
-  kChar = 3,        // w: Windows-1252 byte, l: Modifiers bits
-  kMouseButton = 4, // w: 0 left, 1 right, 2 middle
-  kMouseWheel = 5,  // w: +1 up, -1 down
-  kFocus = 6,       // w: 1 gained, 0 lost
+  kKeyDown = 1,      // w: platform::VirtualKey, l: Modifiers bits
+  kKeyUp = 2,        // w: platform::VirtualKey, l: Modifiers bits
+  kChar = 3,         // w: Windows-1252 byte, l: Modifiers bits
+  kMouseButton = 4,  // w: 0 left, 1 right, 2 middle
+  kMouseWheel = 5,   // w: +1 up, -1 down
+  kFocus = 6,        // w: 1 gained, 0 lost
   kPaint = 7,
-  kClose = 8,       // the user closed the window
-  kNotify = 78,     // a key was pushed: only wakes a waiter
+  kClose = 8,    // the user closed the window
+  kNotify = 78,  // a key was pushed: only wakes a waiter
   kWaveDone = 0x3BD,
   kQuit = 0x12,
   kWakeSpeech = 1123,  // posted by StopSpeech
@@ -58,6 +60,10 @@ class MessageQueue {
 
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   void SetSource(MessageSource* source) { source_ = source; }
+  // A listener sees one message id before the handler does: speech engines feed the wave
+  // output from their wake-ups whatever loop happens to pump. One per id; null removes it.
+  // Console thread only.
+  void SetListener(MessageId id, Handler listener);
 
  private:
   std::optional<Message> Take();
@@ -67,6 +73,7 @@ class MessageQueue {
   std::deque<Message> messages_;
   Handler handler_;
   MessageSource* source_ = nullptr;
+  std::vector<std::pair<MessageId, Handler>> listeners_;
 };
 
 // The process's queue.
