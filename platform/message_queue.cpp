@@ -60,9 +60,8 @@ void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout)
     // Wait in slices so that a source without its own wake-up still gets polled.
     auto slice = std::chrono::milliseconds(50);
     if (timeout) {
-      slice =
-          std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                              std::chrono::milliseconds(1));
+      slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                  std::chrono::milliseconds(1));
     }
     if (source_ != nullptr) {
       source_->WaitFor(slice);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <condition_variable>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,15 +15,15 @@
 namespace platform {
 
 enum class MessageId : uint32_t {
-  kKeyDown = 1,      // w: platform::VirtualKey, l: Modifiers bits
-  kKeyUp = 2,        // w: platform::VirtualKey, l: Modifiers bits
-  kChar = 3,         // w: Windows-1252 byte, l: Modifiers bits
-  kMouseButton = 4,  // w: 0 left, 1 right, 2 middle
-  kMouseWheel = 5,   // w: +1 up, -1 down
-  kFocus = 6,        // w: 1 gained, 0 lost
+  kKeyDown = 1,     // w: platform::VirtualKey, l: Modifiers bits
+  kKeyUp = 2,       // w: platform::VirtualKey, l: Modifiers bits
+  kChar = 3,        // w: Windows-1252 byte, l: Modifiers bits
+  kMouseButton = 4, // w: 0 left, 1 right, 2 middle
+  kMouseWheel = 5,  // w: +1 up, -1 down
+  kFocus = 6,       // w: 1 gained, 0 lost
   kPaint = 7,
-  kClose = 8,    // the user closed the window
-  kNotify = 78,  // a key was pushed: only wakes a waiter
+  kClose = 8,       // the user closed the window
+  kNotify = 78,     // a key was pushed: only wakes a waiter
   kWaveDone = 0x3BD,
   kQuit = 0x12,
   kWakeSpeech = 1123,  // posted by StopSpeech
