@@ -37,17 +37,21 @@ void MessageQueue::PumpAll() {
   while (auto m = Take()) {
     // By index and on a copy: a listener may remove itself while it runs.
     for (size_t i = 0; i < listeners_.size(); ++i) {
-      if (listeners_[i].first != m->id) continue;
-      const Handler listener = listeners_[i].second;
+      if (listeners_[i].id != m->id) continue;
+      const Handler listener = listeners_[i].handler;
       listener(*m);
     }
     if (handler_) handler_(*m);
   }
 }
 
-void MessageQueue::SetListener(MessageId id, Handler listener) {
-  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-  if (listener) listeners_.emplace_back(id, std::move(listener));
+int MessageQueue::AddListener(MessageId id, Handler listener) {
+  listeners_.push_back({next_listener_key_, id, std::move(listener)});
+  return next_listener_key_++;
+}
+
+void MessageQueue::RemoveListener(int key) {
+  std::erase_if(listeners_, [key](const Listener& l) { return l.key == key; });
 }
 
 void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout) {

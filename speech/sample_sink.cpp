@@ -60,6 +60,7 @@ class FileSink final : public SampleSink {
   bool Busy() override { return false; }
   void Reset() override {}
   void Beep() override {}
+  bool RealTime() const override { return false; }
   // The sizes are known only at the end: the header is written again then.
   void Finish() override {
     if (!file_.is_open()) return;

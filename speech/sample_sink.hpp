@@ -22,6 +22,8 @@ class SampleSink {
   virtual void Beep() = 0;
   // The end of the output (a file is completed and closed).
   virtual void Finish() {}
+  // Plays at the pace of the sound (a device), rather than taking everything at once.
+  virtual bool RealTime() const { return true; }
 };
 
 // The wave output of the console.

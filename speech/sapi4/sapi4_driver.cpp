@@ -49,9 +49,7 @@ std::vector<std::string> Sapi4Modes(platform::SynthVoice& voice) {
 Sapi4Driver::Sapi4Driver(std::shared_ptr<platform::SynthVoice> voice, SampleSink& sink)
     : voice_(std::move(voice)), device_sink_(sink) {}
 
-Sapi4Driver::~Sapi4Driver() {
-  if (started_) platform::Messages().SetListener(platform::MessageId::kWakeEngine, nullptr);
-}
+Sapi4Driver::~Sapi4Driver() = default;
 
 bool Sapi4Driver::Start(int voice, int rate, int pitch, std::string_view output_file) {
   KeepCurrentFolder keep;
@@ -74,8 +72,7 @@ bool Sapi4Driver::Start(int voice, int rate, int pitch, std::string_view output_
   pending_texts_ = 0;
   audio_playing_ = false;
   started_ = true;
-  platform::Messages().SetListener(platform::MessageId::kWakeEngine,
-                                   [this](const platform::Message&) { Dispatch(); });
+  feeder_.Listen([this] { Dispatch(); });
   return true;
 }
 
@@ -107,7 +104,8 @@ bool Sapi4Driver::Busy(BusyScope scope) {
   if (!started_) return false;
   Dispatch();
   // The audio stops when the engine has nothing left and the device has played it all.
-  if (audio_playing_ && pending_texts_ == 0 && voice_->Idle() && !Sink().Busy()) {
+  if (audio_playing_ && pending_texts_ == 0 && voice_->Idle() && !feeder_.HasBacklog() &&
+      !Sink().Busy()) {
     audio_playing_ = false;
   }
   if (scope == BusyScope::kQueueOnly) return pending_texts_ > 0;
@@ -133,7 +131,7 @@ void Sapi4Driver::Close() {
   if (!started_) return;
   voice_->Purge();
   feeder_.Drop();
-  platform::Messages().SetListener(platform::MessageId::kWakeEngine, nullptr);
+  feeder_.StopListening();
   if (file_sink_) file_sink_->Finish();
   file_sink_.reset();
   started_ = false;

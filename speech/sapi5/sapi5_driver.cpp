@@ -25,9 +25,7 @@ int Sapi5WordsPerMinute(int rate) {
 Sapi5Driver::Sapi5Driver(std::shared_ptr<platform::SynthVoice> voice, SampleSink& sink)
     : voice_(std::move(voice)), device_sink_(sink) {}
 
-Sapi5Driver::~Sapi5Driver() {
-  if (started_) platform::Messages().SetListener(platform::MessageId::kWakeEngine, nullptr);
-}
+Sapi5Driver::~Sapi5Driver() = default;
 
 bool Sapi5Driver::Start(int voice, int rate, int, std::string_view output_file) {
   if (!voice_->Open()) return false;
@@ -47,8 +45,7 @@ bool Sapi5Driver::Start(int voice, int rate, int, std::string_view output_file) 
   voice_index_ = voice;
   started_ = true;
   // Samples reach the device from whatever loop pumps next, not only from busy polls.
-  platform::Messages().SetListener(platform::MessageId::kWakeEngine,
-                                   [this](const platform::Message&) { Feed(); });
+  feeder_.Listen([this] { Feed(); });
   return true;
 }
 
@@ -78,8 +75,9 @@ bool Sapi5Driver::Busy(BusyScope) {
                  std::chrono::milliseconds(1));
     Feed();
   }
-  // Synthesis is over; the device's own block reports wake the waiter until it is silent.
-  return Sink().Busy();
+  // Synthesis is over; the device's own block reports wake the waiter until it is silent,
+  // and feed it what still waits for room.
+  return feeder_.HasBacklog() || Sink().Busy();
 }
 
 void Sapi5Driver::Stop() {
@@ -93,7 +91,7 @@ void Sapi5Driver::Stop() {
 void Sapi5Driver::Close() {
   if (!started_) return;
   while (Busy(BusyScope::kQueueAndAudio)) console::WaitPumping(300);
-  platform::Messages().SetListener(platform::MessageId::kWakeEngine, nullptr);
+  feeder_.StopListening();
   if (file_sink_) file_sink_->Finish();
   file_sink_.reset();
   started_ = false;

@@ -85,12 +85,14 @@ class RecordingSink final : public SampleSink {
     busy = false;
   }
   void Beep() override { ++beeps; }
+  bool RealTime() const override { return real_time; }
 
   std::vector<int16_t> samples;
   int plays = 0;
   bool busy = false;
   int resets = 0;
   int beeps = 0;
+  bool real_time = false;  // a device's pace, or everything at once
 };
 
 }  // namespace speech::testing

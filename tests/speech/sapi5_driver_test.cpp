@@ -100,6 +100,23 @@ TEST_F(Sapi5DriverTest, WakeUpsHandTheSamplesOnWithoutTheLeadInSilence) {
   EXPECT_EQ(sink_.samples, (std::vector<int16_t>{1000, 0, -2000, 700}));
 }
 
+TEST_F(Sapi5DriverTest, DeviceIsFedOnlyALittleAheadOfWhatItPlays) {
+  sink_.real_time = true;
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  // Five seconds of speech in half-second pieces, all made at once.
+  voice_->events.push_back({platform::SynthEvent::Kind::kTextStarted, {}});
+  for (int i = 0; i < 10; ++i) {
+    voice_->events.push_back(
+        {platform::SynthEvent::Kind::kSamples, std::vector<int16_t>(11025, 500)});
+  }
+  voice_->events.push_back({platform::SynthEvent::Kind::kTextDone, {}});
+  EXPECT_TRUE(driver_.Busy(BusyScope::kQueueAndAudio)) << "the rest waits for the device";
+  EXPECT_EQ(sink_.samples.size(), 4u * 11025) << "two seconds handed, not five";
+  driver_.Stop();
+  EXPECT_FALSE(driver_.Busy(BusyScope::kQueueAndAudio));
+  EXPECT_EQ(sink_.samples.size(), 4u * 11025);
+}
+
 TEST_F(Sapi5DriverTest, StopPurgesTheVoiceAndTheDevice) {
   ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
   voice_->MakeText({900, 900});
