@@ -1,6 +1,7 @@
 // speech-dispatcher through libspeechd in threaded mode: its reader thread delivers the begin,
 // end and cancel notifications, which only update the counts here and post the engine wake-up.
 #include <libspeechd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -71,7 +72,19 @@ bool SpeechdService::Open() {
   std::free(error);
   error = nullptr;
   if (address == nullptr) return false;
-  connection_ = spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED, address, 1, &error);
+  // A named socket that is not there cannot answer; asking the library anyway only costs the
+  // memory its failure path keeps.
+  const char* named = std::getenv("SPEECHD_ADDRESS");
+  const bool named_address = named != nullptr && *named != '\0';
+  if (named_address && address->method == SPD_METHOD_UNIX_SOCKET &&
+      address->unix_socket_name != nullptr && access(address->unix_socket_name, F_OK) != 0) {
+    SPDConnectionAddress__free(address);
+    return false;
+  }
+  // The user's own server may be started on demand; a server named by SPEECHD_ADDRESS is
+  // someone else's to start (the library refuses to spawn one for another address anyway).
+  const int autospawn = named_address ? 0 : 1;
+  connection_ = spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
   SPDConnectionAddress__free(address);
   std::free(error);
   if (connection_ == nullptr) return false;
