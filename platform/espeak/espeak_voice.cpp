@@ -74,9 +74,9 @@ int SynthCallback(short* samples, int count, espeak_EVENT*) {
   return g_synth != nullptr && g_synth->Deliver(samples, count) ? 0 : 1;
 }
 
-std::vector<VoiceEntry> ListVoices(const espeak_VOICE* spec) {
+std::vector<VoiceEntry> ListVoices(const espeak_VOICE* filter) {
   std::vector<VoiceEntry> result;
-  const espeak_VOICE** list = espeak_ListVoices(const_cast<espeak_VOICE*>(spec));
+  const espeak_VOICE** list = espeak_ListVoices(const_cast<espeak_VOICE*>(filter));
   for (int i = 0; list != nullptr && list[i] != nullptr; ++i) {
     const espeak_VOICE* v = list[i];
     // languages: a priority byte, then the tag, NUL-terminated.
@@ -130,9 +130,9 @@ bool EspeakSynth::Initialize() {
   // Stable: the other voices keep the synthesizer's order behind the Brazilian one.
   std::stable_partition(voices.begin(), voices.end(),
                         [](const VoiceEntry& v) { return IsBrazilianPortuguese(v.language); });
-  espeak_VOICE variant_spec{};
-  variant_spec.languages = "variant";
-  std::vector<VoiceEntry> variants = ListVoices(&variant_spec);
+  espeak_VOICE variant_filter{};
+  variant_filter.languages = "variant";
+  std::vector<VoiceEntry> variants = ListVoices(&variant_filter);
   for (VoiceEntry& v : variants) {
     if (v.identifier.rfind("!v/", 0) == 0) v.identifier.erase(0, 3);
   }
