@@ -348,7 +348,8 @@ bool Replica(State& state, std::string_view args) {
 
 bool Busca(State& state, std::string_view args) {
   int slot;
-  if (!interpreter::TakeTarget(state, args, slot) || args.empty()) return false;
+  // With nothing after the target, the current folder is the answer (below).
+  if (!interpreter::TakeTarget(state, args, slot)) return false;
   int mask = kArchiveMask;
   if (interpreter::StartsWithFolded(args, "DIR")) {
     args = interpreter::Trim(args.substr(std::min<size_t>(4, args.size())));
