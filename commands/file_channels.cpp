@@ -30,7 +30,7 @@ class FileChannel final : public interpreter::Channel {
 
   int Write(std::string_view text, bool line_end) override {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ||
         (line_end && std::fwrite("\r\n", 1, 2, file_) != 2)) {
       std::clearerr(file_);
       return ErrorNumber();
