@@ -23,9 +23,10 @@ struct ToneState {
   bool end_hook = false;
 };
 
+// Never destroyed, like the wave output's state: the tone stops at the program's end.
 ToneState& Tone() {
-  static ToneState state;
-  return state;
+  static auto* state = new ToneState;
+  return *state;
 }
 
 void PutLe32(uint8_t* at, uint32_t value) {

@@ -25,8 +25,6 @@ constexpr int kFullRingTries = 40;      // of 50 ms: a ring that stays full for 
 constexpr int kStuckDeviceWaits = 200;  // of 10 ms, the same 2 s inside PlayPcm
 
 struct WaveState {
-  WaveState() { platform::Messages(); }  // made first, so it outlives the device's posts
-
   std::unique_ptr<platform::AudioDevice> device;
   platform::PcmFormat format;
   int device_number = -1;
@@ -41,9 +39,11 @@ struct WaveState {
   bool end_hook = false;
 };
 
+// Never destroyed: the device is closed at the program's end (AtProgramEnd), and a device
+// thread may still post while the process exits.
 WaveState& State() {
-  static WaveState state;
-  return state;
+  static auto* state = new WaveState;
+  return *state;
 }
 
 platform::AudioDevice& Device() {

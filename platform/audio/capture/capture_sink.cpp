@@ -49,11 +49,12 @@ bool WriteAll(int fd, const void* data, size_t size, off_t offset) {
 }  // namespace
 
 std::shared_ptr<CaptureSink> CaptureSink::ForPath(const std::string& host_path) {
-  Messages();  // made first, so it outlives the mixers that post to it
-  static std::mutex registry_mutex;
-  static std::map<std::string, std::shared_ptr<CaptureSink>> registry;
-  std::lock_guard lock(registry_mutex);
-  auto& sink = registry[host_path];
+  // Never destroyed: the header is always whole, and a process that forks and exits must not
+  // join a mixer thread its child does not have.
+  static auto* registry_mutex = new std::mutex;
+  static auto* registry = new std::map<std::string, std::shared_ptr<CaptureSink>>;
+  std::lock_guard lock(*registry_mutex);
+  auto& sink = (*registry)[host_path];
   if (!sink || !sink->Ready()) sink = std::make_shared<CaptureSink>(host_path);
   return sink;
 }
