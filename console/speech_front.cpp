@@ -30,9 +30,7 @@ void LogSpeech(char kind, std::string_view text) {
   std::fflush(log);  // the program may end at any moment through CloseConsole
 }
 
-void StartSpeech(int, std::string_view) {
-  SpeechLog();
-}
+void StartSpeech(int, std::string_view) { SpeechLog(); }
 void EndSpeech() {}
 
 void Speak(std::string_view text) {
@@ -40,9 +38,7 @@ void Speak(std::string_view text) {
   LogSpeech('T', text);
 }
 
-void SpeakCharacter(uint8_t code) {
-  LogSpeech('C', std::to_string(code));
-}
+void SpeakCharacter(uint8_t code) { LogSpeech('C', std::to_string(code)); }
 
 void StopSpeech() {}
 
@@ -66,8 +62,6 @@ void WriteLineAndSpeak(std::string_view text) {
   WriteLineEnd();
 }
 
-void WriteNumberAndSpeak(int64_t number) {
-  WriteAndSpeak(std::to_string(number));
-}
+void WriteNumberAndSpeak(int64_t number) { WriteAndSpeak(std::to_string(number)); }
 
 }  // namespace console
