@@ -248,6 +248,7 @@ int PlayWaveFile(std::string_view file_name) {
     }
   }
   const int result = PlayOpenedFile(platform::MapPath(file_name));
+  if (result == -1) return result;  // nothing of it was queued
   if (!s.no_wait) {
     while (WaveBusy()) WaitMessage();
   }

@@ -64,7 +64,6 @@ CaptureSink::CaptureSink(const std::string& host_path) {
   if (fd_ < 0) return;
   const auto header = WaveHeader(0);
   WriteAll(fd_, header.data(), header.size(), 0);
-  mixer_ = std::thread([this] { Run(); });
 }
 
 CaptureSink::~CaptureSink() {
@@ -77,18 +76,31 @@ CaptureSink::~CaptureSink() {
   if (fd_ >= 0) close(fd_);
 }
 
+// The mixer runs only while some stream is open, so a process with no sound open has no
+// thread of ours (a child forked then has nothing missing).
 int CaptureSink::AddStream() {
   std::lock_guard lock(mutex_);
   streams_[next_stream_] = Stream{};
+  if (!mixer_.joinable()) mixer_ = std::thread([this] { Run(); });
   return next_stream_++;
 }
 
 void CaptureSink::RemoveStream(int stream) {
+  std::thread finished;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = streams_.find(stream);
+    if (found == streams_.end()) return;
+    ReportAll(found->second);
+    streams_.erase(found);
+    if (!streams_.empty()) return;
+    stopping_ = true;
+    finished = std::move(mixer_);
+  }
+  wake_.notify_all();
+  if (finished.joinable()) finished.join();
   std::lock_guard lock(mutex_);
-  auto found = streams_.find(stream);
-  if (found == streams_.end()) return;
-  ReportAll(found->second);
-  streams_.erase(found);
+  stopping_ = false;
 }
 
 void CaptureSink::Queue(int stream, std::vector<int16_t> samples, int64_t tag, Repeat repeat) {
