@@ -191,9 +191,17 @@ void WriteByte(uint8_t byte, Stretch& stretch) {
   // 7 (bell) has no sound on this host; every other control byte is dropped.
 }
 
+std::function<void(const platform::Message&)>& WaveDoneHook() {
+  static std::function<void(const platform::Message&)> hook;
+  return hook;
+}
+
 void HandleMessage(const platform::Message& message) {
   using platform::MessageId;
   switch (message.id) {
+    case MessageId::kWaveDone:
+      if (WaveDoneHook()) WaveDoneHook()(message);
+      break;
     case MessageId::kKeyDown:
       TranslateKeyDown(static_cast<platform::VirtualKey>(message.w), message.l);
       break;
@@ -441,6 +449,10 @@ void RunExitProcedure() {
     s.break_enabled = false;
   }
   FinishProgram();
+}
+
+void SetWaveDoneHook(std::function<void(const platform::Message&)> hook) {
+  WaveDoneHook() = std::move(hook);
 }
 
 void AtProgramEnd(std::function<void()> hook) {

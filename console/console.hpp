@@ -48,6 +48,10 @@ void PumpAllMessages();
 void WaitPumping(uint16_t milliseconds);
 void WaitMessage();  // blocks until a message arrives
 
+// The wave output's handler for the audio device's block-done reports (kWaveDone). Kept
+// apart from the window's state: it outlives a console reset.
+void SetWaveDoneHook(std::function<void(const platform::Message&)> hook);
+
 // Ends the program as when the user closes the window: keys dropped, exit code 0.
 [[noreturn]] void CloseConsole();
 

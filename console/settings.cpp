@@ -139,8 +139,8 @@ std::optional<std::string> ReadRegistryText(std::string_view root, std::string_v
   const size_t last = path.rfind('\\');
   if (last == std::string_view::npos) return std::nullopt;
   const std::string section = std::string(root) + "\\" + std::string(path.substr(0, last));
-  std::string name(path.substr(last + 1));
-  if (name.empty()) name = "@";
+  const std::string_view value_name = path.substr(last + 1);
+  const std::string name(value_name.empty() ? std::string_view("@") : value_name);
   const std::string file = platform::MatchEntry(platform::SettingsFolderHost(), kRegistryFileName);
   return platform::FindProfileValue(section, name, file);
 }

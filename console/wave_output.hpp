@@ -10,7 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/audio_device.hpp"
+
 namespace console {
+
+constexpr int kWaveBlockCount = 16;
+constexpr size_t kWaveBlockSize = 8192;
 
 // Prepares the state (device chosen by TRADUTOR/SAIDADEAUDIO, opened at the first sound).
 void StartWaveOutput();
@@ -38,5 +43,20 @@ void SetWaveStopOnKey(bool on);
 void SetWaveNoWait(bool on);
 void SetWaveFast(bool on);  // 1.5 times the sample rate
 void SetWaveCut(bool on);   // prefer fast recordings, drop alternate pitch periods
+bool WaveFast();
+bool WaveCut();
+
+// The sample rate that fast mode plays a recording of `samples_per_second` at: 1.5 times,
+// a half rounded to the even neighbour.
+int FastRate(int samples_per_second);
+
+// The English text of a device error number, empty for the numbers without one.
+std::string_view WaveErrorText(int error);
+
+// Back to the start state with `device` as the audio device (tests and benchmarks); none: the
+// device of ORAVEN_AUDIO, made at first need.
+void ResetWaveOutputForTests(std::unique_ptr<platform::AudioDevice> device = nullptr);
+// Blocks handed to the device and not yet reported done.
+int WaveQueuedBlocks();
 
 }  // namespace console

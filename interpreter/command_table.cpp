@@ -3,6 +3,12 @@
 // so the order here does not matter.
 #include <unordered_map>
 
+#include "commands/arithmetic_commands.hpp"
+#include "commands/byte_buffer.hpp"
+#include "commands/encoding_commands.hpp"
+#include "commands/file_channels.hpp"
+#include "commands/file_commands.hpp"
+#include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
 #include "interpreter/control_flow.hpp"
@@ -31,6 +37,41 @@ constexpr Entry kCommands[] = {
     {"CHAMA", Chama},
     {"RETORNA", Retorna},
     {"ESCREVE", Escreve},
+    {"LE", Le},
+    {"L\xCA", Le},
+    {"SOMA", commands::Soma},
+    {"SUBTRAI", commands::Subtrai},
+    {"MULTIPLICA", commands::Multiplica},
+    {"DIVIDE", commands::Divide},
+    {"CONCATENA", commands::Concatena},
+    {"COPIA", commands::Copia},
+    {"DELETA", commands::Deleta},
+    {"SUBSTITUI", commands::Substitui},
+    {"UTF8PARAANSI", commands::Utf8ParaAnsi},
+    {"ANSIPARAUTF8", commands::AnsiParaUtf8},
+    {"CODBASE64", commands::CodBase64},
+    {"DECODBASE64", commands::DecodBase64},
+    {"ADQUOTED", commands::AdQuoted},
+    {"REMOVEQUOTED", commands::RemoveQuoted},
+    {"HTTP", commands::Http},
+    {"CODARQBASE64", commands::CodArqBase64},
+    {"DECODARQBASE64", commands::DecodArqBase64},
+    {"ABRE", commands::Abre},
+    {"FECHA", commands::Fecha},
+    {"CHECA", commands::Checa},
+    {"REMOVE", commands::Remove},
+    {"RENOMEIA", commands::Renomeia},
+    {"REPLICA", commands::Replica},
+    {"BUSCA", commands::Busca},
+    {"TAMARQ", commands::TamArq},
+    {"HTAMARQ", commands::HTamArq},
+    {"DIR", commands::Dir},
+    {"CRIABIN", commands::CriaBin},
+    {"ESCREVEBYTE", commands::EscreveByte},
+    {"LEBYTE", commands::LeByte},
+    {"GRAVABYTES", commands::GravaBytes},
+    {"LIMPABYTES", commands::LimpaBytes},
+    {"FECHABIN", commands::FechaBin},
 };
 
 }  // namespace

@@ -10,5 +10,6 @@ namespace interpreter {
 inline constexpr std::string_view kFileErrorMessage = "Erro no processamento de arquivo";
 
 bool Escreve(State& state, std::string_view args);
+bool Le(State& state, std::string_view args);
 
 }  // namespace interpreter

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "commands/byte_buffer.hpp"
+#include "commands/file_channels.hpp"
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
@@ -51,7 +53,15 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   console::SetWindowTitle(title);
   int number = 0;
   for (std::string_view line : lines) StoreLine(state, line, ++number);
+  // Text written to channels reaches its files however the program ends: at the end of the
+  // run, and from the console's end hooks when the user closes the window during it.
+  console::AtProgramEnd([&state] {
+    commands::CloseChannels(state);
+    commands::ResetByteBuffer();
+  });
   const Outcome outcome = RunProgram(state);
+  commands::CloseChannels(state);
+  commands::ResetByteBuffer();
   ReportOutcome(state, outcome);
   console::RunExitProcedure();
   std::exit(0);

@@ -16,10 +16,10 @@ namespace interpreter {
 
 constexpr int kStoreCapacity = 5000;
 constexpr int kReturnStackDepth = 20;
-constexpr int kFirstVariableSlot = 65;          // "A"
-constexpr int kFirstNamedSlot = 91;             // the first "$" name
+constexpr int kFirstVariableSlot = 65;  // "A"
+constexpr int kFirstNamedSlot = 91;     // the first "$" name
 constexpr int kNamedVariables = 101;
-constexpr int kVariableSlots = 127;             // slots 65..191
+constexpr int kVariableSlots = 127;  // slots 65..191
 constexpr int kChannels = 10;
 constexpr int kNamedLists = 20;
 
@@ -30,7 +30,12 @@ class Channel {
   // Writes `text`, followed by the channel's line end when `line_end`; answers the result
   // code that `check status` receives (0 when it worked).
   virtual int Write(std::string_view text, bool line_end) = 0;
-  virtual void Close() = 0;
+  // Reads the next line, without its line end, into `line`; answers the result code that
+  // `check status` receives: 0 when a line came, 1 at the end (line empty), else an error.
+  virtual int ReadLine(std::string& line) = 0;
+  // Flushes what is still buffered and releases the channel; answers 0 or an error number.
+  // Called at most once.
+  virtual int Close() = 0;
 };
 
 struct NamedList {
@@ -67,9 +72,9 @@ struct State {
   std::array<std::unique_ptr<Channel>, kChannels> channels;
   std::array<NamedList, kNamedLists> lists;
 
-  int64_t start_time = 0;  // hundredths of a second since midnight
-  int start_weekday = 0;   // 0 = Sunday
-  uint32_t seed = 0;       // of the RAND generator
+  int64_t start_time = 0;           // hundredths of a second since midnight
+  int start_weekday = 0;            // 0 = Sunday
+  uint32_t seed = 0;                // of the RAND generator
   std::vector<std::string> params;  // command-line parameters, Windows-1252
 
   std::string scratch;  // reused by scans so that they allocate nothing per line

@@ -4,7 +4,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libespeak-ng-dev espeak-ng-data libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  libsdl2-dev
+  libespeak-ng-dev espeak-ng-data
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
 )
 missing=()
 for p in "${packages[@]}"; do

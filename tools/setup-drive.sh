@@ -11,6 +11,45 @@ for folder in telmar/scripts telmar/som/letras telmar/som/difones telvi/som wind
 done
 mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/oraven"
 
+# Voice data made by voicegen (build/voice), copied file by file. A manifest in drive C keeps
+# the checksum of every file as installed: a file is replaced only while its content is still
+# what we installed, so recordings a user re-recorded or edited stay as they are.
+# Checksums of every file under a folder, as "sum relative-path" lines.
+sums_of() {
+  [ -d "$1" ] && (cd "$1" && find . -type f -print0 | xargs -0 -r sha256sum | sed 's|  \./| |')
+  return 0
+}
+
+install_voice_data() {
+  local source=$1 target=$2 manifest=$drive_c/.oraven-instalado
+  [ -d "$source" ] || return 0
+  declare -A installed=() present=()
+  local sum path
+  if [ -f "$manifest" ]; then
+    while read -r sum path; do installed[$path]=$sum; done < "$manifest"
+  fi
+  while read -r sum path; do present[$path]=$sum; done < <(sums_of "$drive_c/$target")
+  local to_copy=()
+  while read -r sum path; do
+    local old=${present[$path]:-}
+    if [ -n "$old" ] && [ "$old" != "$sum" ] && [ "${installed[$target/$path]:-}" != "$old" ]; then
+      continue  # changed by the user
+    fi
+    [ "$old" = "$sum" ] || to_copy+=("$path")
+    installed[$target/$path]=$sum
+  done < <(sums_of "$source")
+  mkdir -p "$drive_c/$target"
+  if [ ${#to_copy[@]} -gt 0 ]; then
+    (cd "$source" && printf '%s\0' "${to_copy[@]}" | xargs -0 cp --parents -t "$drive_c/$target")
+  fi
+  for path in "${!installed[@]}"; do echo "${installed[$path]} $path"; done | sort -k2 \
+    > "$manifest.tmp"
+  mv "$manifest.tmp" "$manifest"
+}
+install_voice_data "$build/voice/letras" telmar/som/letras
+install_voice_data "$build/voice/difones" telmar/som/difones
+install_voice_data "$build/voice/telvi-som" telvi/som
+
 # The default settings file speaks through espeak-ng's Brazilian Portuguese voice (engine 5,
 # voice 1) and names the voice data folders. Written only when the folder holds no settings
 # file under any spelling of its name, so a user's own file is never touched. ASCII with CR LF

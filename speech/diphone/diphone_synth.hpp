@@ -17,4 +17,9 @@ std::string TranslateToPhonetic(std::string_view text);  // Windows-1252 in and 
 void SynthesizePhonetic(std::string_view phonetic, bool no_punctuation_pauses);
 void CloseDiphoneSynth();
 
+// The speed step's tuning (SINTETIZADOR CORTEFON, SOBRAFON and INTERPAL, in bytes): the trim of
+// unstressed units, the least a trimmed unit keeps, and the silence between words. Kept
+// across starts; until set, 400, 0 and 100.
+void SetDiphoneTuning(int trim, int minimum, int word_gap);
+
 }  // namespace speech

@@ -16,6 +16,7 @@ namespace testing_support {
 
 interpreter::State& FreshState() {
   setenv("ORAVEN_DISPLAY", "headless", 1);
+  setenv("ORAVEN_AUDIO", "null", 0);  // in-process sound stays silent unless a test asks
   interpreter::State& state = interpreter::Interpreter();
   interpreter::ResetState(state);
   state.seed = 0;

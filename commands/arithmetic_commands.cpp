@@ -1,0 +1,109 @@
+// Variable arithmetic, 32-bit with wrap-around, and CONCATENA.
+#include "commands/arithmetic_commands.hpp"
+
+#include <cstdint>
+
+#include "console/speech_front.hpp"
+#include "interpreter/readers.hpp"
+
+namespace commands {
+namespace {
+
+using interpreter::State;
+using interpreter::Text;
+
+int32_t Wrap32(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+// Reads an operand that must be integer text.
+bool TakeNumber(State& state, std::string_view& args, int32_t& number) {
+  Text value;
+  return interpreter::TakeOperand(state, args, value) &&
+         interpreter::ParseIntegerText(value.view(), number);
+}
+
+// The number at the end of a text: its trailing digits and one "-" before them. Digits beyond
+// 32 bits are read modulo 2^32, like the rest of the arithmetic, so any length is defined.
+size_t SplitNumberPart(std::string_view text, int32_t& number) {
+  size_t start = text.size();
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+  uint32_t magnitude = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    magnitude = magnitude * 10u + static_cast<uint32_t>(text[i] - '0');
+  }
+  const bool negative = start > 0 && text[start - 1] == '-';
+  if (negative) --start;
+  number = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  return start;
+}
+
+enum class Operator { kSubtract, kMultiply, kDivide };
+
+bool ApplyOperator(State& state, std::string_view args, Operator op) {
+  int slot;
+  if (!interpreter::TakeTarget(state, args, slot) || args.empty()) return false;
+  int32_t current, value;
+  if (!interpreter::ParseIntegerText(state.Variable(slot).view(), current)) return false;
+  if (!TakeNumber(state, args, value)) return false;
+  int64_t result;
+  switch (op) {
+    case Operator::kSubtract:
+      result = int64_t{current} - value;
+      break;
+    case Operator::kMultiply:
+      result = int64_t{current} * value;
+      break;
+    case Operator::kDivide:
+      if (value == 0) {
+        console::WriteLineAndSpeak("Divis\xE3o por zero");
+        return false;
+      }
+      // In 64 bits the one quotient that does not fit (-2147483648 / -1) wraps back to
+      // -2147483648, as every other overflow of the language does.
+      result = int64_t{current} / value;
+      break;
+  }
+  state.Variable(slot) = Text(interpreter::Decimal(Wrap32(result)));
+  return args.empty();  // text left over fails with the variable already assigned
+}
+
+}  // namespace
+
+bool Soma(State& state, std::string_view args) {
+  int slot;
+  if (!interpreter::TakeTarget(state, args, slot) || args.empty()) return false;
+  int32_t value;
+  if (!TakeNumber(state, args, value)) return false;
+  Text& variable = state.Variable(slot);
+  int32_t number;
+  const size_t prefix = SplitNumberPart(variable.view(), number);
+  std::string result(variable.view().substr(0, prefix));
+  result += interpreter::Decimal(Wrap32(int64_t{number} + value));
+  variable = Text::Own(std::move(result));
+  return true;
+}
+
+bool Subtrai(State& state, std::string_view args) {
+  return ApplyOperator(state, args, Operator::kSubtract);
+}
+
+bool Multiplica(State& state, std::string_view args) {
+  return ApplyOperator(state, args, Operator::kMultiply);
+}
+
+bool Divide(State& state, std::string_view args) {
+  return ApplyOperator(state, args, Operator::kDivide);
+}
+
+bool Concatena(State& state, std::string_view args) {
+  int slot;
+  Text text;
+  if (!interpreter::TakeTarget(state, args, slot)) return false;
+  if (!interpreter::TakeOperand(state, args, text) || !args.empty()) return false;
+  // In place: an accumulator that grows line by line costs amortised constant time per line.
+  state.Variable(slot).Append(text.view());
+  return true;
+}
+
+}  // namespace commands

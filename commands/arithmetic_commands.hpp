@@ -1,0 +1,16 @@
+// SOMA, SUBTRAI, MULTIPLICA, DIVIDE and CONCATENA: arithmetic on variables and appending.
+#pragma once
+
+#include <string_view>
+
+#include "interpreter/state.hpp"
+
+namespace commands {
+
+bool Soma(interpreter::State& state, std::string_view args);
+bool Subtrai(interpreter::State& state, std::string_view args);
+bool Multiplica(interpreter::State& state, std::string_view args);
+bool Divide(interpreter::State& state, std::string_view args);
+bool Concatena(interpreter::State& state, std::string_view args);
+
+}  // namespace commands

@@ -1,0 +1,148 @@
+// In-place conversions and the Base64 file converters.
+#include "commands/encoding_commands.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "commands/encoding.hpp"
+#include "interpreter/readers.hpp"
+#include "platform/files/path_mapper.hpp"
+
+namespace commands {
+namespace {
+
+using interpreter::State;
+using interpreter::Text;
+
+using Converter = std::string (*)(std::string_view);
+
+// The one operand is both source and destination: its value is converted first, then the line
+// must start with a variable name to receive it. Text after the operand is ignored.
+bool ConvertInPlace(State& state, std::string_view args, Converter convert) {
+  const std::string_view kept = args;
+  Text value;
+  if (!interpreter::TakeOperand(state, args, value)) return false;
+  std::string converted = convert(value.view());
+  std::string_view target_text = kept;
+  int slot;
+  if (!interpreter::TakeTarget(state, target_text, slot)) return false;
+  state.Variable(slot) = Text::Own(std::move(converted));
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens the file of a script name; nullptr when it is not an existing regular file.
+File OpenExisting(std::string_view name) {
+  const std::string host = platform::MapPath(name);
+  std::error_code error;
+  if (host.empty() || !std::filesystem::is_regular_file(host, error)) return nullptr;
+  return File(std::fopen(host.c_str(), "rb"));
+}
+
+File Create(std::string_view name) {
+  const std::string host = platform::MapPath(name);
+  return File(host.empty() ? nullptr : std::fopen(host.c_str(), "wb"));
+}
+
+bool TakeTwoNames(State& state, std::string_view args, Text& first, Text& second) {
+  return interpreter::TakeOperand(state, args, first) &&
+         interpreter::TakeOperand(state, args, second);
+}
+
+bool WriteAll(std::FILE* file, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// Writes whole 64-character lines out of `pending`, each ended by CR LF.
+bool WriteFullLines(std::FILE* file, std::string& pending) {
+  constexpr size_t kLine = 64;
+  size_t done = 0;
+  for (; pending.size() - done >= kLine; done += kLine) {
+    if (!WriteAll(file, std::string_view(pending).substr(done, kLine)) || !WriteAll(file, "\r\n")) {
+      return false;
+    }
+  }
+  pending.erase(0, done);
+  return true;
+}
+
+}  // namespace
+
+bool Utf8ParaAnsi(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, Utf8ToAnsi);
+}
+bool AnsiParaUtf8(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, AnsiToUtf8);
+}
+bool CodBase64(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, Base64Encode);
+}
+bool DecodBase64(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, Base64Decode);
+}
+bool AdQuoted(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, QuotedEncode);
+}
+bool RemoveQuoted(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, QuotedDecode);
+}
+bool Http(State& state, std::string_view args) {
+  return ConvertInPlace(state, args, PercentEncode);
+}
+
+// An input that cannot be read or an output that cannot be written fails the command, so a
+// script never goes on with a half-written file believing it complete.
+bool CodArqBase64(State& state, std::string_view args) {
+  Text in_name, out_name;
+  if (!TakeTwoNames(state, args, in_name, out_name)) return false;
+  File in = OpenExisting(in_name.view());
+  if (!in) return false;
+  File out = Create(out_name.view());
+  if (!out) return false;
+  Base64Encoder encoder;
+  std::string pending;
+  char block[1024];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) {
+    encoder.Add(std::string_view(block, got), pending);
+    if (!WriteFullLines(out.get(), pending)) return false;
+  }
+  if (std::ferror(in.get())) return false;
+  encoder.Finish(pending);
+  if (!WriteFullLines(out.get(), pending)) return false;
+  if (!pending.empty() && (!WriteAll(out.get(), pending) || !WriteAll(out.get(), "\r\n"))) {
+    return false;
+  }
+  return std::fclose(out.release()) == 0;
+}
+
+bool DecodArqBase64(State& state, std::string_view args) {
+  Text in_name, out_name;
+  if (!TakeTwoNames(state, args, in_name, out_name)) return false;
+  File in = OpenExisting(in_name.view());
+  if (!in) return false;
+  File out = Create(out_name.view());
+  if (!out) return false;
+  Base64Decoder decoder;
+  std::string buffer;
+  buffer.reserve(1024 + 3);
+  for (int c; (c = std::getc(in.get())) != EOF;) {
+    if (!decoder.Add(static_cast<char>(c), buffer)) break;
+    if (buffer.size() >= 1024) {
+      if (!WriteAll(out.get(), buffer)) return false;
+      buffer.clear();
+    }
+  }
+  if (std::ferror(in.get())) return false;
+  decoder.Finish(buffer);
+  if (!WriteAll(out.get(), buffer)) return false;
+  return std::fclose(out.release()) == 0;
+}
+
+}  // namespace commands

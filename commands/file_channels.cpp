@@ -1,0 +1,148 @@
+// File channels: text files opened by ABRE, read by LE, written by ESCREVE, closed by FECHA.
+#include "commands/file_channels.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "console/speech_front.hpp"
+#include "interpreter/readers.hpp"
+#include "platform/files/path_mapper.hpp"
+
+namespace commands {
+namespace {
+
+using interpreter::State;
+using interpreter::Text;
+
+constexpr int kCtrlZ = 0x1A;
+
+// The error number of a failed stream operation; never 0 or 1, which mean success and end.
+int ErrorNumber() {
+  return errno > 1 ? errno : EIO;
+}
+
+class FileChannel final : public interpreter::Channel {
+ public:
+  explicit FileChannel(std::FILE* file) : file_(file) {}
+  ~FileChannel() override { Close(); }
+
+  int Write(std::string_view text, bool line_end) override {
+    errno = 0;
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) ||
+        (line_end && std::fwrite("\r\n", 1, 2, file_) != 2)) {
+      std::clearerr(file_);
+      return ErrorNumber();
+    }
+    return 0;
+  }
+
+  int ReadLine(std::string& line) override { return ReadTextLine(file_, line); }
+
+  int Close() override {
+    if (file_ == nullptr) return 0;
+    errno = 0;
+    const int result = std::fclose(file_) == 0 ? 0 : ErrorNumber();
+    file_ = nullptr;
+    return result;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Opens a text file for reading, or for appending (created when missing); nullptr on failure.
+// A folder is not a file: reading one would only fail later, line by line.
+std::FILE* OpenTextFile(std::string_view name, bool append) {
+  const std::string host = platform::MapPath(name);
+  if (host.empty()) return nullptr;
+  std::FILE* file = std::fopen(host.c_str(), append ? "ab" : "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+bool FailOpen(std::string_view name) {
+  std::string message = "Erro na abertura do arquivo ";
+  message.append(name);
+  console::WriteLineAndSpeak(message);
+  return false;
+}
+
+int CloseChannel(State& state, int channel) {
+  auto& slot = state.channels[channel];
+  if (!slot) return 0;
+  const int result = slot->Close();
+  slot.reset();
+  return result;
+}
+
+}  // namespace
+
+int ReadTextLine(std::FILE* file, std::string& line) {
+  line.clear();
+  errno = 0;
+  int c = getc_unlocked(file);
+  if (c == EOF || c == kCtrlZ) {
+    if (c == kCtrlZ) ungetc(c, file);  // stays the end for every later read
+    if (std::ferror(file)) {
+      std::clearerr(file);
+      return ErrorNumber();
+    }
+    return 1;
+  }
+  for (; c != EOF && c != '\n'; c = getc_unlocked(file)) {
+    if (c == kCtrlZ) {
+      ungetc(c, file);
+      break;
+    }
+    if (c != '\r') line.push_back(static_cast<char>(c));
+  }
+  if (c == EOF && std::ferror(file)) {
+    std::clearerr(file);
+    return ErrorNumber();
+  }
+  return 0;
+}
+
+bool Abre(State& state, std::string_view args) {
+  const bool append = interpreter::TakeTrailingAmpersand(args);
+  int channel;
+  Text name;
+  if (!interpreter::TakeChannel(args, channel) || args.empty()) return FailOpen("");
+  if (!interpreter::TakeOperand(state, args, name) || name.empty()) return FailOpen(name.view());
+  // A channel still open is closed first, so its buffered text reaches its file before the
+  // channel is reused (possibly for the same file).
+  CloseChannel(state, channel);
+  std::FILE* file = OpenTextFile(name.view(), append);
+  if (file == nullptr) return FailOpen(name.view());
+  state.channels[channel] = std::make_unique<FileChannel>(file);
+  return true;
+}
+
+bool Fecha(State& state, std::string_view args) {
+  int channel;
+  if (!interpreter::TakeChannel(args, channel) || CloseChannel(state, channel) != 0) {
+    console::WriteLineAndSpeak("Erro no fechamento do arquivo");
+    return false;
+  }
+  return true;
+}
+
+bool Checa(State& state, std::string_view args) {
+  int slot;
+  if (!interpreter::TakeTarget(state, args, slot) || !args.empty()) return false;
+  state.Variable(slot) = Text(interpreter::Decimal(state.check_status));
+  return true;
+}
+
+void CloseChannels(State& state) {
+  for (int channel = 0; channel < interpreter::kChannels; ++channel) CloseChannel(state, channel);
+}
+
+}  // namespace commands

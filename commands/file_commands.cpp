@@ -1,0 +1,413 @@
+// Deleting, renaming, copying and finding files, their sizes, and folders. Every name goes
+// through the path mapper, so script paths reach host files whatever the case of their names.
+#include "commands/file_commands.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "console/speech_front.hpp"
+#include "interpreter/readers.hpp"
+#include "platform/files/path_mapper.hpp"
+#include "platform/text/codepage.hpp"
+
+namespace commands {
+namespace {
+
+namespace fs = std::filesystem;
+using interpreter::State;
+using interpreter::Text;
+
+void ShowWithName(std::string message, std::string_view name) {
+  message.append(name);
+  console::WriteLineAndSpeak(message);
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Opens an existing regular file for reading; not ok when it is missing or a folder.
+Descriptor OpenForReading(std::string_view name) {
+  const std::string host = platform::MapPath(name);
+  Descriptor fd(host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info;
+  if (fd.ok() && (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) return Descriptor(-1);
+  return fd;
+}
+
+bool WriteFully(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// --- REPLICA -------------------------------------------------------------------------------
+
+enum class Copy { kDone, kOpenFailed, kReadFailed, kWriteFailed };
+
+Copy CopyFile(std::string_view source, std::string_view destination) {
+  Descriptor in = OpenForReading(source);
+  if (!in.ok()) return Copy::kOpenFailed;
+  const std::string host = platform::MapPath(destination);
+  // Creating the destination truncates it: when it is the source itself, that would destroy
+  // the very bytes to be copied, so that case counts as a destination that cannot be opened.
+  struct stat from, to;
+  if (fstat(in.get(), &from) == 0 && ::stat(host.c_str(), &to) == 0 && from.st_dev == to.st_dev &&
+      from.st_ino == to.st_ino) {
+    return Copy::kOpenFailed;
+  }
+  Descriptor out(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!out.ok()) return Copy::kOpenFailed;
+  std::vector<char> block(30000);
+  for (;;) {
+    const ssize_t got = ::read(in.get(), block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Copy::kReadFailed;
+    if (got == 0) break;
+    if (!WriteFully(out.get(), block.data(), static_cast<size_t>(got))) return Copy::kWriteFailed;
+  }
+  return ::close(out.Release()) == 0 ? Copy::kDone : Copy::kWriteFailed;
+}
+
+// --- BUSCA ---------------------------------------------------------------------------------
+
+constexpr int kDirectoryMask = 16;
+constexpr int kArchiveMask = 32;
+
+struct Entry {
+  std::string name;  // Windows-1252
+  bool directory = false;
+};
+
+// The one directory search of the process: its entries, read once, and the next position.
+struct Search {
+  bool active = false;
+  std::vector<Entry> entries;
+  size_t next = 0;
+};
+
+Search& CurrentSearch() {
+  static Search search;
+  return search;
+}
+
+// Splits a script pattern into its folder (with its separator) and the name pattern.
+void SplitPattern(std::string_view pattern, std::string_view& folder, std::string_view& name) {
+  const size_t cut = pattern.find_last_of("\\/:");
+  folder = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+  name = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+}
+
+// The matching entries of a folder, sorted without case as the platform lists them. Names that
+// begin with "." are hidden on this host and are never found.
+std::vector<Entry> ListMatches(std::string_view pattern) {
+  std::string_view folder, name_pattern;
+  SplitPattern(pattern, folder, name_pattern);
+  std::vector<Entry> entries;
+  if (name_pattern.empty()) return entries;
+  const std::string host = folder.empty() ? std::string(".") : platform::MapPath(folder);
+  std::error_code error;
+  for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = platform::Utf8ToCp1252(it->path().filename().string());
+    if (name.empty() || name[0] == '.' || !MatchesWildcard(name_pattern, name)) continue;
+    std::error_code type_error;
+    entries.push_back({name, it->is_directory(type_error)});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return interpreter::UpperText(a.name) < interpreter::UpperText(b.name);
+  });
+  return entries;
+}
+
+std::string TrimmedName(std::string_view name) {
+  return std::string(interpreter::Trim(name));
+}
+
+// Directories carry the directory bit; every other entry counts as an archive file.
+bool HasMaskBit(const Entry& entry, int mask) {
+  return mask == kDirectoryMask ? entry.directory : !entry.directory;
+}
+
+bool SearchNext(State& state, int slot, int mask) {
+  Search& search = CurrentSearch();
+  while (search.active && search.next < search.entries.size()) {
+    const Entry& entry = search.entries[search.next++];
+    if (HasMaskBit(entry, mask)) {
+      state.Variable(slot) = Text(TrimmedName(entry.name));
+      return true;
+    }
+  }
+  EndSearch();
+  state.Variable(slot) = Text();
+  return true;
+}
+
+bool SearchFirst(State& state, int slot, std::string_view args, int mask) {
+  Text pattern;
+  if (!interpreter::TakeOperand(state, args, pattern) || !args.empty()) return false;
+  Search& search = CurrentSearch();
+  search = Search{};
+  search.entries = ListMatches(pattern.view());
+  // A file search never starts on a folder; a folder search starts on the first entry of
+  // either kind. Later entries are filtered by PROXIMO's own mask.
+  while (search.next < search.entries.size() && mask == kArchiveMask &&
+         search.entries[search.next].directory) {
+    ++search.next;
+  }
+  search.active = search.next < search.entries.size();
+  state.Variable(slot) =
+      search.active ? Text(TrimmedName(search.entries[search.next++].name)) : Text();
+  return true;
+}
+
+// --- sizes ---------------------------------------------------------------------------------
+
+// TAMARQ and HTAMARQ: the name and the target; a file that cannot be opened fails the command
+// rather than giving a size the script would take for real.
+bool TakeFileSize(State& state, std::string_view args, int& slot, uint64_t& size) {
+  Text name;
+  if (!interpreter::TakeOperand(state, args, name) || !interpreter::TakeTarget(state, args, slot)) {
+    return false;
+  }
+  Descriptor fd = OpenForReading(name.view());
+  struct stat info;
+  if (!fd.ok() || fstat(fd.get(), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+// --- DIR -----------------------------------------------------------------------------------
+
+enum class DirAction { kCreate, kRemove, kChange };
+
+bool RunDirAction(DirAction action, const std::string& host) {
+  if (host.empty()) return false;
+  switch (action) {
+    case DirAction::kCreate:
+      return ::mkdir(host.c_str(), 0777) == 0;
+    case DirAction::kRemove:
+      return ::rmdir(host.c_str()) == 0;
+    case DirAction::kChange:
+      return ::chdir(host.c_str()) == 0;
+  }
+  return false;
+}
+
+bool IsSet(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  // Greedy match with one backtrack point per "*": linear in practice, never exponential.
+  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || interpreter::UpperChar(pattern[p]) ==
+                                                               interpreter::UpperChar(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string HumanSize(uint64_t bytes, std::string_view separator) {
+  static constexpr std::string_view kUnits[] = {" B", "KB", " MB", "GB", " TB"};
+  double size = static_cast<double>(bytes);
+  size_t divisions = 0;
+  while (size >= 1024) {
+    size /= 1024;
+    ++divisions;
+  }
+  char digits[64];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, size, std::chars_format::fixed, 2);
+  std::string text(digits, end);
+  const size_t point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, separator);
+  if (divisions < std::size(kUnits)) text.append(kUnits[divisions]);
+  return text;
+}
+
+std::string LocaleDecimalSeparator() {
+  const char* name = std::getenv("LC_ALL");
+  if (!IsSet(name)) name = std::getenv("LC_NUMERIC");
+  if (!IsSet(name)) name = std::getenv("LANG");
+  const std::string_view chosen = IsSet(name) ? name : "C";
+  if (chosen == "C" || chosen == "POSIX" || chosen.starts_with("C.")) return ",";
+  locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return ",";
+  const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+  std::string separator = IsSet(radix) ? platform::Utf8ToCp1252(radix) : ",";
+  freelocale(locale);
+  return separator;
+}
+
+void EndSearch() {
+  CurrentSearch() = Search{};
+}
+
+bool Remove(State& state, std::string_view args) {
+  const bool no_fail = interpreter::TakeTrailingAmpersand(args);
+  Text name;
+  if (!interpreter::TakeOperand(state, args, name) || name.empty()) return false;
+  const std::string host = platform::MapPath(name.view());
+  struct stat info;
+  // Only files: a folder is removed with DIR REMOVE.
+  const bool removed =
+      ::lstat(host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::unlink(host.c_str()) == 0;
+  if (removed || no_fail) return true;
+  ShowWithName("Erro no apagamento do arquivo ", name.view());
+  return false;
+}
+
+bool Renomeia(State& state, std::string_view args) {
+  const bool no_fail = interpreter::TakeTrailingAmpersand(args);
+  Text old_name, new_name;
+  if (!interpreter::TakeOperand(state, args, old_name) ||
+      !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {
+    return false;
+  }
+  const std::string from = platform::MapPath(old_name.view());
+  const std::string to = platform::MapPath(new_name.view());
+  struct stat info;
+  bool moved = !from.empty() && !to.empty() && ::lstat(from.c_str(), &info) == 0;
+  // Renaming never replaces: an existing destination makes the command fail.
+  if (moved && ::lstat(to.c_str(), &info) == 0) moved = false;
+  if (moved && ::rename(from.c_str(), to.c_str()) != 0) {
+    // Another file system: a file is copied and the original removed, as a move does.
+    std::error_code error;
+    moved = errno == EXDEV && fs::is_regular_file(from, error) && fs::copy_file(from, to, error) &&
+            !error && ::unlink(from.c_str()) == 0;
+  }
+  return moved || no_fail;
+}
+
+bool Replica(State& state, std::string_view args) {
+  const bool no_fail = interpreter::TakeTrailingAmpersand(args);
+  Text source, destination;
+  if (!interpreter::TakeOperand(state, args, source) ||
+      !interpreter::TakeOperand(state, args, destination) || !args.empty()) {
+    return false;
+  }
+  switch (CopyFile(source.view(), destination.view())) {
+    case Copy::kDone:
+      return true;
+    case Copy::kOpenFailed:
+      return no_fail;
+    case Copy::kReadFailed:
+      if (!no_fail) ShowWithName("Erro no processamento de arquivo ", source.view());
+      return no_fail;
+    case Copy::kWriteFailed:
+      if (!no_fail) ShowWithName("Erro na escrita de arquivo ", destination.view());
+      return no_fail;
+  }
+  return false;
+}
+
+bool Busca(State& state, std::string_view args) {
+  int slot;
+  // With nothing after the target, the current folder is the answer (below).
+  if (!interpreter::TakeTarget(state, args, slot)) return false;
+  int mask = kArchiveMask;
+  if (interpreter::StartsWithFolded(args, "DIR")) {
+    args = interpreter::Trim(args.substr(std::min<size_t>(4, args.size())));
+    mask = kDirectoryMask;
+  }
+  if (interpreter::StartsWithFolded(args, "FIM")) {
+    EndSearch();
+    return true;
+  }
+  if (interpreter::StartsWithFolded(args, "PR\xD3XIMO") ||
+      interpreter::StartsWithFolded(args, "PROXIMO")) {
+    if (!interpreter::Trim(args.substr(7)).empty()) return false;
+    return SearchNext(state, slot, mask);
+  }
+  if (args.empty()) {
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    if (error) return false;
+    state.Variable(slot) = Text(platform::HostToScriptPath(here.string()));
+    return true;
+  }
+  return SearchFirst(state, slot, args, mask);
+}
+
+bool TamArq(State& state, std::string_view args) {
+  int slot;
+  uint64_t size;
+  if (!TakeFileSize(state, args, slot, size)) return false;
+  state.Variable(slot) = Text(interpreter::Decimal(static_cast<int64_t>(size)));
+  return true;
+}
+
+bool HTamArq(State& state, std::string_view args) {
+  int slot;
+  uint64_t size;
+  if (!TakeFileSize(state, args, slot, size)) return false;
+  state.Variable(slot) = Text(HumanSize(size, LocaleDecimalSeparator()));
+  return true;
+}
+
+bool Dir(State& state, std::string_view args) {
+  const bool no_fail = interpreter::TakeTrailingAmpersand(args);
+  static constexpr struct {
+    std::string_view word;
+    DirAction action;
+  } kActions[] = {{"CRIA ", DirAction::kCreate},
+                  {"REMOVE ", DirAction::kRemove},
+                  {"TROCA ", DirAction::kChange}};
+  const auto* chosen = std::find_if(std::begin(kActions), std::end(kActions), [&](const auto& a) {
+    return interpreter::StartsWithFolded(args, a.word);
+  });
+  if (chosen == std::end(kActions)) return false;
+  args.remove_prefix(chosen->word.size());
+  Text path;
+  if (!interpreter::TakeOperand(state, args, path) || !args.empty()) return false;
+  if (RunDirAction(chosen->action, platform::MapPath(path.view())) || no_fail) return true;
+  ShowWithName("Erro no processamento do diret\xF3rio ", path.view());
+  return false;
+}
+
+}  // namespace commands
