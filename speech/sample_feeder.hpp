@@ -39,14 +39,18 @@ class SampleFeeder {
 
  private:
   using Clock = std::chrono::steady_clock;
-  // Plays the front samples event; false when the lead is used up.
-  bool PlayFront(platform::SynthVoice& voice, SampleSink& sink, FeedResult& result);
+  // The device can take another block without making the console thread wait.
+  bool HasRoom(SampleSink& sink);
+  // Joins the samples at the front of the backlog into one block, lead-in silence left out.
+  std::vector<int16_t> TakeBlock();
+  void HandOver(const std::vector<int16_t>& block, int rate, SampleSink& sink);
 
   std::deque<platform::SynthEvent> backlog_;
   bool feeding_ = false;
   bool leading_ = true;  // still in the lead-in silence of the current text
   uint64_t drops_ = 0;
-  Clock::time_point played_until_{};  // when the device will have played what it was given
+  Clock::time_point played_until_{};          // when the device will have played what it was given
+  std::deque<Clock::time_point> block_ends_;  // when each block handed over will be played
   int wake_listener_ = 0;
   int done_listener_ = 0;
 };

@@ -111,10 +111,14 @@ TEST_F(Sapi5DriverTest, DeviceIsFedOnlyALittleAheadOfWhatItPlays) {
   }
   voice_->events.push_back({platform::SynthEvent::Kind::kTextDone, {}});
   EXPECT_TRUE(driver_.Busy(BusyScope::kQueueAndAudio)) << "the rest waits for the device";
-  EXPECT_EQ(sink_.samples.size(), 4u * 11025) << "two seconds handed, not five";
+  // About a second and a half handed, in blocks of at most 4 096 samples, not five seconds.
+  const size_t handed = sink_.samples.size();
+  EXPECT_GE(handed, 33075u);
+  EXPECT_LE(handed, 33075u + 4096);
+  EXPECT_EQ(handed % 4096, 0u) << "the pieces are joined into whole blocks";
   driver_.Stop();
   EXPECT_FALSE(driver_.Busy(BusyScope::kQueueAndAudio));
-  EXPECT_EQ(sink_.samples.size(), 4u * 11025);
+  EXPECT_EQ(sink_.samples.size(), handed);
 }
 
 TEST_F(Sapi5DriverTest, StopPurgesTheVoiceAndTheDevice) {
