@@ -37,23 +37,16 @@ TEST(DiphoneStressScan, UpperCasesTheStressedVowelOrLeavesTheWord) {
   const struct {
     const char* word;
     const char* marked;
-  } cases[] = {
-      {"casa", "cAsa"},
-      {"falar", "falAr"},
-      {"menu", "menU"},
-      {"homem", "hOmem"},
-      {"jardim", "jardIm"},
-      {"canais", "canAis"},
-      {"saindo", "saIndo"},
-      {"rainha", "raInha"},
-      {"selecione", "seleciOne"},
-      {"setas", "sEtas"},
-      {"ai", "ai"},        // the stressed vowel comes first: the scan runs out
-                           // before marking
-      {"lista", "lista"},  // likewise: the mark falls due after the first letter
-      {"guerra", "guErra"},
-      {"bom", "bOm"},
-  };
+  } cases[] =
+      {
+          {"casa", "cAsa"},     {"falar", "falAr"},   {"menu", "menU"},
+          {"homem", "hOmem"},   {"jardim", "jardIm"}, {"canais", "canAis"},
+          {"saindo", "saIndo"}, {"rainha", "raInha"}, {"selecione", "seleciOne"},
+          {"setas", "sEtas"},   {"ai", "ai"},  // the stressed vowel comes first: the scan runs out
+                                               // before marking
+          {"lista", "lista"},  // likewise: the mark falls due after the first letter
+          {"guerra", "guErra"}, {"bom", "bOm"},
+      };
   for (const auto& c : cases) {
     std::string word = c.word;
     MarkStress(word);
