@@ -7,6 +7,7 @@
 #include "interpreter/console_commands.hpp"
 #include "interpreter/control_flow.hpp"
 #include "interpreter/run_loop.hpp"
+#include "interpreter/speech_commands.hpp"
 
 namespace interpreter {
 namespace {
@@ -31,6 +32,17 @@ constexpr Entry kCommands[] = {
     {"CHAMA", Chama},
     {"RETORNA", Retorna},
     {"ESCREVE", Escreve},
+    {"FALA", Fala},
+    {"SOLETRA", Soletra},
+    {"FALAHORA", FalaHora},
+    {"TELA", Tela},
+    {"COR", Cor},
+    {"FUNDO", Fundo},
+    {"TITULO", Titulo},
+    {"T\xCDTULO", Titulo},
+    {"BIPA", Bipa},
+    {"MENSAGEM", Mensagem},
+    {"ESPERA", Espera},
 };
 
 }  // namespace

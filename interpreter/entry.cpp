@@ -53,6 +53,7 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   for (std::string_view line : lines) StoreLine(state, line, ++number);
   const Outcome outcome = RunProgram(state);
   ReportOutcome(state, outcome);
+  console::EndSpeech();  // an engine speaks on its own: the last words must be heard
   console::RunExitProcedure();
   std::exit(0);
 }

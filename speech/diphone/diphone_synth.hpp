@@ -17,4 +17,8 @@ std::string TranslateToPhonetic(std::string_view text);  // Windows-1252 in and 
 void SynthesizePhonetic(std::string_view phonetic, bool no_punctuation_pauses);
 void CloseDiphoneSynth();
 
+// Tuning of the current speed step (SINTETIZADOR CORTEFON, SOBRAFON, INTERPAL), in bytes:
+// trimmed from each diphone, the least kept, and the gap between words.
+void SetDiphoneTuning(int trim, int minimum, int word_gap);
+
 }  // namespace speech
