@@ -9,12 +9,18 @@
 namespace console {
 namespace {
 
-// Opened at the first line, so a test that sets the variable before speaking gets its file.
+// The file named by the variable when a line is written: a new name starts a new log, so
+// every run in a process (and every test) gets the file it asked for.
 std::FILE* SpeechLog() {
-  static std::FILE* log = [] {
-    const char* path = std::getenv("ORAVEN_SPEECH_LOG");
-    return path != nullptr && *path != '\0' ? std::fopen(path, "w") : nullptr;
-  }();
+  static std::string open_path;
+  static std::FILE* log = nullptr;
+  const char* path = std::getenv("ORAVEN_SPEECH_LOG");
+  const std::string wanted = path != nullptr ? path : "";
+  if (wanted != open_path) {
+    if (log != nullptr) std::fclose(log);
+    log = wanted.empty() ? nullptr : std::fopen(wanted.c_str(), "w");
+    open_path = wanted;
+  }
   return log;
 }
 

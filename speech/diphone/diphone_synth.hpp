@@ -17,8 +17,9 @@ std::string TranslateToPhonetic(std::string_view text);  // Windows-1252 in and 
 void SynthesizePhonetic(std::string_view phonetic, bool no_punctuation_pauses);
 void CloseDiphoneSynth();
 
-// Tuning of the current speed step (SINTETIZADOR CORTEFON, SOBRAFON, INTERPAL), in bytes:
-// trimmed from each diphone, the least kept, and the gap between words.
+// The speed step's tuning (SINTETIZADOR CORTEFON, SOBRAFON and INTERPAL, in bytes): the trim of
+// unstressed units, the least a trimmed unit keeps, and the silence between words. Kept
+// across starts; until set, 400, 0 and 100.
 void SetDiphoneTuning(int trim, int minimum, int word_gap);
 
 }  // namespace speech
