@@ -393,6 +393,11 @@ std::string WindowTitle() {
   return State().title;
 }
 
+void SetConsoleWindowState(platform::WindowState state) {
+  OpenConsole();
+  State().display->SetWindowState(state);
+}
+
 uint8_t CellChar(int column, int row) {
   OpenConsole();
   return State().chars[CellIndex(column - 1, row - 1)];

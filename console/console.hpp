@@ -38,6 +38,7 @@ void SetCurrentAttribute(uint8_t attribute);
 
 void SetWindowTitle(std::string_view title);  // at most 300 characters kept
 std::string WindowTitle();
+void SetConsoleWindowState(platform::WindowState state);
 
 uint8_t CellChar(int column, int row);  // 1-based, for review and tests
 uint8_t CellAttribute(int column, int row);

@@ -25,6 +25,9 @@ enum class VirtualKey : uint16_t {
 
 enum Modifier : int64_t { kShift = 1, kCtrl = 2, kAlt = 4 };
 
+// What a script asks of the console window itself (TELA MINIMIZADA / NORMAL).
+enum class WindowState { kHidden, kRestored };
+
 // RGB colour of a palette entry.
 struct Rgb {
   uint8_t r, g, b;
@@ -47,6 +50,9 @@ class Display {
   // The console tells whether a key is awaited (the headless backend types on demand).
   virtual void SetWaitingForKey(bool waiting) = 0;
   virtual bool HasFocus() const = 0;
+  // Hides the window, or restores it and brings it to the top. Optional: a backend without
+  // a window of its own (headless, terminal) keeps showing what it shows.
+  virtual void SetWindowState(WindowState) {}
 };
 
 // Picks the backend: $ORAVEN_DISPLAY, else sdl with a display server, terminal on a
