@@ -110,7 +110,14 @@ ProgramRun RunRotalino(const std::string& script_path, const std::string& keys,
     if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   }
   env.insert(env.end(), environment.begin(), environment.end());
-  std::filesystem::create_directories(home.path() / "c");
+  // The built-in voice needs its data where the settings default to; the build made it.
+  const auto drive_c = home.path() / "c";
+  std::filesystem::create_directories(drive_c / "telmar" / "som");
+  std::filesystem::create_directories(drive_c / "telvi");
+  const std::filesystem::path voice = ORAVEN_VOICE_DIR;
+  std::filesystem::create_directory_symlink(voice / "letras", drive_c / "telmar/som/letras");
+  std::filesystem::create_directory_symlink(voice / "difones", drive_c / "telmar/som/difones");
+  std::filesystem::create_directory_symlink(voice / "telvi-som", drive_c / "telvi/som");
   const pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv = {const_cast<char*>(ORAVEN_ROTALINO),
