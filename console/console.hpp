@@ -62,6 +62,14 @@ void AtProgramEnd(std::function<void()> hook);
 // True while the program runs; the exit procedure clears it (Ctrl+Break stops ending it).
 bool BreakEnabled();
 
+// Whether the console's window has the keyboard focus (program commands ask), and its native
+// handle (an X11 window id, 0 without a window) for the media player.
+bool ConsoleHasFocus();
+uint64_t ConsoleWindowHandle();
+
+// Makes the whole window be drawn again (what invalidating it did), at once.
+void RepaintConsole();
+
 // TABCORES: up to 16 whole numbers separated by commas; reading stops at the first entry that
 // is not a whole number ("4, 2" maps only colour 0), the other entries keep their identity.
 std::array<uint8_t, 16> ParseColourTable(std::string_view text);

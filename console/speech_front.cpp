@@ -22,7 +22,17 @@ std::FILE* SpeechLog() {
 
 }  // namespace
 
+std::function<void(char, std::string_view)>& Observer() {
+  static std::function<void(char, std::string_view)> observer;
+  return observer;
+}
+
+void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> observer) {
+  Observer() = std::move(observer);
+}
+
 void LogSpeech(char kind, std::string_view text) {
+  if (Observer()) Observer()(kind, text);
   std::FILE* log = SpeechLog();
   if (log == nullptr) return;
   const std::string line = std::string(1, kind) + " " + platform::Cp1252ToUtf8(text) + "\n";
@@ -51,6 +61,28 @@ bool SpeechBusy() {
 }
 
 void WaitSpeech() {}
+
+void Spell(std::string_view text) {
+  for (char c : text) {
+    if (QueuedKeyCount() > 0) return;
+    SpeakCharacter(static_cast<uint8_t>(c));
+  }
+}
+
+void PlayRecording(std::string_view name) { LogSpeech('R', name); }
+
+void Click() { LogSpeech('S', "click"); }
+
+void Buzz() {
+  DiscardQueuedKeys();
+  LogSpeech('S', "buzz");
+}
+
+void SpeakCurrentTime() { LogSpeech('S', "time"); }
+void SpeakCurrentDate() { LogSpeech('S', "date"); }
+void SpeakBattery() { LogSpeech('S', "battery"); }
+void DialText(std::string_view text) { LogSpeech('S', "dial " + std::string(text)); }
+void OpenWord(std::string_view word) { LogSpeech('S', "open " + std::string(word)); }
 
 void WriteAndSpeak(std::string_view text) {
   WriteText(text);

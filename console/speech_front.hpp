@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace console {
@@ -23,5 +24,21 @@ void WriteNumberAndSpeak(int64_t number);
 
 // Where each thing said is logged for tests (ORAVEN_SPEECH_LOG): one UTF-8 line per item.
 void LogSpeech(char kind, std::string_view text);
+// Tests in the same process see every logged item (Windows-1252) here; nullptr stops.
+void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> observer);
+
+// What the keyboard and the field editor say besides texts and characters. Until the voices
+// exist each is logged: Spell as its characters ("C"), a recording as "R name", the built-in
+// sounds and services as "S click", "S buzz", "S time", "S date", "S battery", "S dial text",
+// "S open word".
+void Spell(std::string_view text);
+void PlayRecording(std::string_view name);
+void Click();
+void Buzz();  // discards every queued key first
+void SpeakCurrentTime();
+void SpeakCurrentDate();
+void SpeakBattery();
+void DialText(std::string_view text);
+void OpenWord(std::string_view word);
 
 }  // namespace console

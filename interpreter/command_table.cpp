@@ -6,6 +6,7 @@
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
 #include "interpreter/control_flow.hpp"
+#include "interpreter/read_commands.hpp"
 #include "interpreter/run_loop.hpp"
 
 namespace interpreter {
@@ -31,6 +32,8 @@ constexpr Entry kCommands[] = {
     {"CHAMA", Chama},
     {"RETORNA", Retorna},
     {"ESCREVE", Escreve},
+    {"LE", Le},
+    {"L\xCA", Le},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libncurses-dev
+  xvfb x11-apps xdotool tmux
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,14 @@
 // What the console needs of a screen: present runs of cells, a cursor and caret, a title,
-// a picture, and turn the host's input into messages. Backends: headless (here), sdl and
-// terminal (later). The console's grid is the truth; a backend only shows it.
+// a picture, and turn the host's input into messages. Backends: sdl (a window), terminal
+// (ncurses) and headless. The console's grid is the truth; a backend only shows it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/message_queue.hpp"
 
@@ -30,6 +32,28 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
+// A decoded picture for the overlay: rows top to bottom, 3 bytes (R, G, B) per pixel.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// Where a pointer position is counted from.
+enum class PointerOrigin { kScreen, kWindow };
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+// What the window is made from: the VIDEO settings as the console read them.
+struct DisplayOptions {
+  std::string font_face = "Lucida Console";  // Windows-1252
+  int cell_width = 0;                        // pixels; 0: from the usable display area
+  int cell_height = 0;
+  bool maximised = false;
+};
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -47,10 +71,33 @@ class Display {
   // The console tells whether a key is awaited (the headless backend types on demand).
   virtual void SetWaitingForKey(bool waiting) = 0;
   virtual bool HasFocus() const = 0;
+
+  // Optional capabilities; a backend without them keeps these defaults.
+  // The picture drawn over the text at window pixel (x, y), again after every repaint;
+  // nullptr removes it. The backend keeps its own copy.
+  virtual void SetPicture(const Picture* picture, int x, int y) {}
+  // The host clipboard, Windows-1252 at this boundary; false / nullopt when there is none,
+  // and the console keeps an in-process clipboard instead.
+  virtual bool CopyToClipboard(std::string_view text) { return false; }
+  virtual std::optional<std::string> PasteFromClipboard() { return std::nullopt; }
+  // The window's native handle (an X11 window id) for the media player; 0 when none.
+  virtual uint64_t NativeHandle() const { return 0; }
+  // The mouse pointer's position in pixels; nullopt when the host has no pointer.
+  virtual std::optional<Point> PointerPosition(PointerOrigin origin) const {
+    return std::nullopt;
+  }
+  // Window pixels of one cell (for pictures and mouse positions); 0 when cells are not pixels.
+  virtual int CellWidth() const { return 0; }
+  virtual int CellHeight() const { return 0; }
+  // Gives the host back (the terminal's normal mode) before the program's last output; the
+  // backend shows nothing more afterwards.
+  virtual void Release() {}
+  // Braille chords need key releases; a backend whose host has none says so.
+  virtual bool ReportsKeyReleases() const { return true; }
 };
 
 // Picks the backend: $ORAVEN_DISPLAY, else sdl with a display server, terminal on a
 // terminal, headless otherwise; a backend that cannot start gives way to the next.
-std::unique_ptr<Display> CreateDisplay();
+std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options = {});
 
 }  // namespace platform
