@@ -377,4 +377,20 @@ std::unique_ptr<Display> CreateSdlDisplay(const DisplayOptions& options, std::st
   return display;
 }
 
+void InjectTextInput(std::string_view utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  const size_t length = std::min(utf8.size(), sizeof event.text.text - 1);
+  std::copy_n(utf8.data(), length, event.text.text);
+  SDL_PushEvent(&event);
+}
+
 }  // namespace platform::sdl
+
+// The host's display libraries keep caches and connections for the life of the process and
+// free them only at its end; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libdbus\n"
+         "leak:libfreetype\nleak:libLLVM\nleak:libGLX\nleak:libEGL\nleak:swrast_dri\n"
+         "leak:libncursesw\nleak:libtinfo\n";
+}

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/display/display.hpp"
 
@@ -13,5 +14,9 @@ namespace platform::sdl {
 // unavailable. Only one may exist at a time.
 std::unique_ptr<Display> CreateSdlDisplay(const DisplayOptions& options, std::string& error,
                                           MessageQueue& queue = Messages());
+
+// Puts typed text into SDL's event queue as the keyboard would (benchmarks measure the way
+// from there to the script).
+void InjectTextInput(std::string_view utf8);
 
 }  // namespace platform::sdl
