@@ -2,6 +2,7 @@
 #include "interpreter/script_source.hpp"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "interpreter/state.hpp"
@@ -32,17 +33,19 @@ std::string CheckScriptSize(std::string_view file_name, size_t line_count) {
          "; nada foi executado";
 }
 
-bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": n\u00e3o foi poss\u00edvel abrir o roteiro";
+    std::cerr << path << ": n\u00e3o foi poss\u00edvel abrir o roteiro\n";
     return false;
   }
   std::stringstream bytes;
   bytes << in.rdbuf();
   lines = ScriptLines(bytes.str());
-  error = platform::Cp1252ToUtf8(CheckScriptSize(path, lines.size()));
-  return error.empty();
+  const std::string refusal = CheckScriptSize(path, lines.size());
+  if (refusal.empty()) return true;
+  std::cerr << platform::Cp1252ToUtf8(refusal) << "\n";
+  return false;
 }
 
 }  // namespace interpreter

@@ -15,9 +15,8 @@ std::vector<std::string> ScriptLines(std::string_view file_bytes);
 // names the file and its line count.
 std::string CheckScriptSize(std::string_view file_name, size_t line_count);
 
-// Reads a script file and checks its size; on failure `error` holds the message for the
-// standard error (UTF-8).
-bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines, std::string& error);
+// Reads a script file and checks its size; on failure says why on the standard error.
+bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines);
 
 // The embedded script of a program, made at build time.
 struct EmbeddedScript {

@@ -34,11 +34,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> lines;
-  std::string error;
-  if (!interpreter::LoadScriptFile(argv[1], lines, error)) {
-    std::cerr << error << "\n";
-    return 1;
-  }
+  if (!interpreter::LoadScriptFile(argv[1], lines)) return 1;
   std::ofstream out(argv[3], std::ios::binary);
   out << "// Made at build time from " << argv[1] << "; do not edit.\n"
       << "#include \"interpreter/script_source.hpp\"\n"

@@ -11,11 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> lines;
-  std::string error;
-  if (!interpreter::LoadScriptFile(argv[1], lines, error)) {
-    std::cerr << error << "\n";
-    return 1;
-  }
+  if (!interpreter::LoadScriptFile(argv[1], lines)) return 1;
   std::vector<std::string_view> views(lines.begin(), lines.end());
   std::vector<std::string> params;
   for (int i = 2; i < argc; ++i) params.push_back(platform::Utf8ToCp1252(argv[i]));
