@@ -18,14 +18,14 @@ constexpr int kSpaceBit = 64;
 // Rows are the dots among 4, 5, 6 and columns the dots among 1, 2, 3, both in binary order, so
 // the index is simply the chord's dot bits. Windows-1252.
 constexpr std::array<uint8_t, 64> kBrailleTable = {
-    ' ',  'a',  ',',  'b',  '\'', 'k',  ';',  'l',   // none
-    '^',  'c',  'i',  'f',  0xED, 'm',  's',  'p',   // 4
-    '~',  'e',  ':',  'h',  '*',  'o',  '!',  'r',   // 5
-    0xAC, 'd',  'j',  'g',  0xE3, 'n',  't',  'q',   // 45
-    0xFD, 0xE2, '?',  0xEA, '-',  'u',  '"',  'v',   // 6
-    '{',  0xEE, 0xF5, 0xE0, 0xF3, 'x',  0xE8, 0xE7,  // 46
-    '$',  0xFB, 0xFF, 0xFC, '}',  'z',  '=',  0xE1,  // 56
-    '_',  0xF4, 'w',  0xEF, '#',  'y',  0xFA, 0xE9,  // 456
+    ' ',  'a',  ',',  'b',  '\'', 'k', ';',  'l',   // none
+    '^',  'c',  'i',  'f',  0xED, 'm', 's',  'p',   // 4
+    '~',  'e',  ':',  'h',  '*',  'o', '!',  'r',   // 5
+    0xAC, 'd',  'j',  'g',  0xE3, 'n', 't',  'q',   // 45
+    0xFD, 0xE2, '?',  0xEA, '-',  'u', '"',  'v',   // 6
+    '{',  0xEE, 0xF5, 0xE0, 0xF3, 'x', 0xE8, 0xE7,  // 46
+    '$',  0xFB, 0xFF, 0xFC, '}',  'z', '=',  0xE1,  // 56
+    '_',  0xF4, 'w',  0xEF, '#',  'y', 0xFA, 0xE9,  // 456
 };
 
 struct ChordState {
@@ -44,13 +44,20 @@ ChordState& Chord() {
 
 int ChordBit(VirtualKey key) {
   switch (static_cast<int>(key)) {
-    case 'F': return 1;
-    case 'D': return 2;
-    case 'S': return 4;
-    case 'J': return 8;
-    case 'K': return 16;
-    case 'L': return 32;
-    default: return key == VirtualKey::kSpace ? kSpaceBit : 0;
+    case 'F':
+      return 1;
+    case 'D':
+      return 2;
+    case 'S':
+      return 4;
+    case 'J':
+      return 8;
+    case 'K':
+      return 16;
+    case 'L':
+      return 32;
+    default:
+      return key == VirtualKey::kSpace ? kSpaceBit : 0;
   }
 }
 

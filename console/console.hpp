@@ -25,13 +25,13 @@ platform::Display& CurrentDisplay();
 
 void WriteText(std::string_view bytes);  // Windows-1252, with the control-byte rules
 void WriteChar(uint8_t byte);
-void WriteLineEnd();                      // CR LF
-void MoveCursor(int column, int row);     // 1-based, clamped
-int CursorColumn();                       // 1-based; 81 after the 80th character of a row
-int CursorRow();                          // 1-based
+void WriteLineEnd();                   // CR LF
+void MoveCursor(int column, int row);  // 1-based, clamped
+int CursorColumn();                    // 1-based; 81 after the 80th character of a row
+int CursorRow();                       // 1-based
 void ClearScreen();
 void ClearToLineEnd();
-void SetTextColour(int index);            // ignored while colours are locked
+void SetTextColour(int index);  // ignored while colours are locked
 void SetBackColour(int index);
 uint8_t CurrentAttribute();
 void SetCurrentAttribute(uint8_t attribute);
@@ -41,7 +41,7 @@ std::string WindowTitle();
 
 uint8_t CellChar(int column, int row);  // 1-based, for review and tests
 uint8_t CellAttribute(int column, int row);
-std::string RowText(int row);           // 1-based; the row's 80 characters
+std::string RowText(int row);  // 1-based; the row's 80 characters
 
 void PumpConsoleMessages();
 void PumpAllMessages();

@@ -333,7 +333,11 @@ std::optional<uint8_t> FieldEditor::HandleExtendedKey(uint8_t code) {
 // A plain key byte; a value ends the editing with that byte.
 std::optional<uint8_t> FieldEditor::HandlePlain(uint8_t b) {
   switch (b) {
-    case 13: case 10: case 27: case 2: case 9:
+    case 13:
+    case 10:
+    case 27:
+    case 2:
+    case 9:
       return b;
     case 8:
       if (s_ == 1) {
@@ -343,9 +347,15 @@ std::optional<uint8_t> FieldEditor::HandlePlain(uint8_t b) {
         DeleteAt(Sound::kDeletion);
       }
       return std::nullopt;
-    case 127: DeleteWordBefore(); return std::nullopt;
-    case 3: Copy(); return std::nullopt;
-    case 22: Paste(); return std::nullopt;
+    case 127:
+      DeleteWordBefore();
+      return std::nullopt;
+    case 3:
+      Copy();
+      return std::nullopt;
+    case 22:
+      Paste();
+      return std::nullopt;
     case 4:
       std::fill(text_.begin() + (s_ - 1), text_.end(), static_cast<char>(kBlank));
       PlayRecording("_APFCPO");
@@ -366,9 +376,14 @@ std::optional<uint8_t> FieldEditor::HandlePlain(uint8_t b) {
       PlayRecording("_CPOAPA");
       s_ = 1;
       return std::nullopt;
-    case 11: Speak(std::to_string(s_)); return std::nullopt;
-    case 28: DialText(Trimmed()); return std::nullopt;
-    default: break;
+    case 11:
+      Speak(std::to_string(s_));
+      return std::nullopt;
+    case 28:
+      DialText(Trimmed());
+      return std::nullopt;
+    default:
+      break;
   }
   ApplyFirstKeyRule(b);  // a character, or a control byte without a meaning here
   if (b >= 32) Type(b);
@@ -377,8 +392,12 @@ std::optional<uint8_t> FieldEditor::HandlePlain(uint8_t b) {
 
 std::optional<uint8_t> FieldEditor::HandleMovement(uint8_t code) {
   switch (code) {
-    case 71: s_ = 1; break;
-    case 79: s_ = AfterLastNonBlank(); break;
+    case 71:
+      s_ = 1;
+      break;
+    case 79:
+      s_ = AfterLastNonBlank();
+      break;
     case 75:
       if (s_ == 1) {
         Buzz();
@@ -387,9 +406,15 @@ std::optional<uint8_t> FieldEditor::HandleMovement(uint8_t code) {
         SpeakCharacter(At(s_));
       }
       break;
-    case 77: Right(); break;
-    case 115: WordLeft(); break;
-    case 116: WordRight(); break;
+    case 77:
+      Right();
+      break;
+    case 115:
+      WordLeft();
+      break;
+    case 116:
+      WordRight();
+      break;
     default:
       if (code >= 120 && code <= 129) break;  // Ctrl+Alt+digits: nothing
       return code;
@@ -405,16 +430,28 @@ std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
       if (alt) return 104;
       SpeakNextItem();
       break;
-    case 94: Speak(Trimmed()); break;
+    case 94:
+      Speak(Trimmed());
+      break;
     case 62:
       echo_typing = !echo_typing;
       PlayRecording(echo_typing ? "_FALACI" : "_FALDLG");
       break;
-    case 97: ChangeSpeed(); break;
-    case 66: SpeakCurrentTime(); break;
-    case 101: SpeakCurrentDate(); break;
-    case 104: SpeakBattery(); break;
-    case 70: OpenWordAtCursor(); break;
+    case 97:
+      ChangeSpeed();
+      break;
+    case 66:
+      SpeakCurrentTime();
+      break;
+    case 101:
+      SpeakCurrentDate();
+      break;
+    case 104:
+      SpeakBattery();
+      break;
+    case 70:
+      OpenWordAtCursor();
+      break;
     case 102:
       if (!alt) return 102;
       break;  // Alt: the screen review, which this console does not have yet
@@ -425,9 +462,14 @@ std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
         DeleteAt(Sound::kDeletion);
       }
       break;
-    case 255: Copy(); break;
-    case 254: Paste(); break;
-    default: return HandleMovement(code);
+    case 255:
+      Copy();
+      break;
+    case 254:
+      Paste();
+      break;
+    default:
+      return HandleMovement(code);
   }
   return std::nullopt;
 }
@@ -497,7 +539,11 @@ std::string ReadLine() {
   return text;
 }
 
-bool EchoTyping() { return echo_typing; }
-void SetEchoTyping(bool on) { echo_typing = on; }
+bool EchoTyping() {
+  return echo_typing;
+}
+void SetEchoTyping(bool on) {
+  echo_typing = on;
+}
 
 }  // namespace console

@@ -43,8 +43,8 @@ std::string ReadLineIn(ReadMode mode, const Text& current) {
       return ReadHiddenLine();
     case ReadMode::kEdit: {
       std::string text = current.str();
-      const uint8_t key = console::EditField(text, console::CursorColumn(), console::CursorRow(),
-                                             kEditLimit);
+      const uint8_t key =
+          console::EditField(text, console::CursorColumn(), console::CursorRow(), kEditLimit);
       return key == 27 ? std::string() : text;
     }
     case ReadMode::kSpoken:

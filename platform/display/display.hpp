@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +17,34 @@ namespace platform {
 // Host keys that are not plain characters, as key-down messages carry them.
 enum class VirtualKey : uint16_t {
   kNone = 0,
-  kF1 = 1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kInsert = 20, kDelete, kHome, kEnd, kPageUp, kPageDown, kUp, kDown, kLeft, kRight,
+  kF1 = 1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kInsert = 20,
+  kDelete,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
   kCancel = 40,  // Ctrl+Break
-  kEnter = 41, kEscape, kTab, kBackspace, kSpace,
+  kEnter = 41,
+  kEscape,
+  kTab,
+  kBackspace,
+  kSpace,
   kLetterA = 65,  // 65..90 letters A..Z (for Ctrl+Alt and braille chords)
   kDigit0 = 48,   // 48..57 digits
 };
@@ -83,9 +107,7 @@ class Display {
   // The window's native handle (an X11 window id) for the media player; 0 when none.
   virtual uint64_t NativeHandle() const { return 0; }
   // The mouse pointer's position in pixels; nullopt when the host has no pointer.
-  virtual std::optional<Point> PointerPosition(PointerOrigin origin) const {
-    return std::nullopt;
-  }
+  virtual std::optional<Point> PointerPosition(PointerOrigin origin) const { return std::nullopt; }
   // Window pixels of one cell (for pictures and mouse positions); 0 when cells are not pixels.
   virtual int CellWidth() const { return 0; }
   virtual int CellHeight() const { return 0; }

@@ -52,13 +52,13 @@ TEST_F(BrailleKeyboardTest, ModeOneChords) {
   };
   const Case cases[] = {
       {{"FJ"}, "c"},
-      {{"JF"}, "c"},              // the order of the keys does not matter
+      {{"JF"}, "c"},  // the order of the keys does not matter
       {{"F", "FD", "FJK"}, "abd"},
       {{" "}, " "},
-      {{"FS "}, "\x0B"},          // space with dots 1 and 3 (k): Ctrl+K
-      {{"FDSJKL"}, "\xE9"},       // all six dots: é
-      {{"SJKL"}, "#"},            // mode 1 has no number sign
-      {{"JL"}, "{"},              // nor a capital sign
+      {{"FS "}, "\x0B"},     // space with dots 1 and 3 (k): Ctrl+K
+      {{"FDSJKL"}, "\xE9"},  // all six dots: é
+      {{"SJKL"}, "#"},       // mode 1 has no number sign
+      {{"JL"}, "{"},         // nor a capital sign
       {{"S"}, "'"},
   };
   for (const Case& c : cases) EXPECT_EQ(Typed(c.chords), c.bytes) << c.chords.front();
@@ -72,14 +72,14 @@ TEST_F(BrailleKeyboardTest, ModeTwoSigns) {
     std::string bytes;
   };
   const Case cases[] = {
-      {{"SJKL", "F"}, "1"},                        // number sign, then a: 1
+      {{"SJKL", "F"}, "1"},                       // number sign, then a: 1
       {{"SJKL", "FD", "DJK", "K", "F"}, "20~a"},  // the sign ~ ends number mode
       {{"SJKL", "S"}, "."},
-      {{"S"}, "."},                                // an apostrophe is a full stop
-      {{"FKL"}, "@"},                              // and u with circumflex an at sign
-      {{"JL", "F", "F"}, "Aa"},                    // the capital sign holds for one letter
-      {{"JL", "JL", "F", "FD"}, "AB"},             // twice: capitals stay on
-      {{"JL", "FJKL"}, "\xF4"},                    // only a to z become capitals
+      {{"S"}, "."},                     // an apostrophe is a full stop
+      {{"FKL"}, "@"},                   // and u with circumflex an at sign
+      {{"JL", "F", "F"}, "Aa"},         // the capital sign holds for one letter
+      {{"JL", "JL", "F", "FD"}, "AB"},  // twice: capitals stay on
+      {{"JL", "FJKL"}, "\xF4"},         // only a to z become capitals
       {{"SJKL", "SJKL", "FD"}, "2"},
   };
   for (const Case& c : cases) {

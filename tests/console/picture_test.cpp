@@ -47,7 +47,8 @@ TEST(PictureTest, TwentyFourBitRowsRunBottomToTop) {
   std::string b = Bmp(2, 2, 24);
   const size_t pixels = 54;
   b[pixels + 2] = static_cast<char>(255);  // bottom row, first pixel: blue-green-red order, red
-  b[pixels + 8 + 3] = static_cast<char>(200);  // top row (after 8 bytes of padded row), 2nd pixel blue
+  b[pixels + 8 + 3] =
+      static_cast<char>(200);  // top row (after 8 bytes of padded row), 2nd pixel blue
   const auto picture = DecodeBmp(b);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 2);
@@ -66,7 +67,7 @@ TEST(PictureTest, TopDownAndPalettedPictures) {
   EXPECT_EQ(Pixel(*picture, 0, 0), "0,0,0");
   std::string mono = Bmp(9, 1, 1);
   mono[54 + 4] = static_cast<char>(255), mono[54 + 5] = static_cast<char>(255),
-  mono[54 + 6] = static_cast<char>(255);
+            mono[54 + 6] = static_cast<char>(255);
   mono[62] = static_cast<char>(0x80);  // the first pixel is colour 1
   const auto one_bit = DecodeBmp(mono);
   ASSERT_TRUE(one_bit);

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -212,13 +212,13 @@ TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
   const Screenshot shot(x_.Name(), console::ConsoleWindowHandle());
   ASSERT_TRUE(shot.Valid());
   EXPECT_EQ(shot.Width(), 800);
-  EXPECT_EQ(shot.At(0, 0), kBlue);          // the background of the start attribute
+  EXPECT_EQ(shot.At(0, 0), kBlue);                     // the background of the start attribute
   EXPECT_GT(shot.CountInCell(0, 0, kSalmon, 60), 10);  // "A" in the remapped text colour
   EXPECT_GT(shot.CountInCell(1, 0, kSalmon, 60), 10);
   EXPECT_EQ(shot.CountInCell(1, 0, kGreen, 60), 0);
-  EXPECT_GT(shot.CountInCell(2, 0, kGreen, 60), 10);   // "C" after the colour change
-  EXPECT_EQ(shot.CountInCell(3, 0, kBlue), 200);   // an empty cell is all background
-  EXPECT_EQ(shot.CountInCell(0, 1, kWhite), 20);   // the bar caret: 10 wide, 2 high, row 2
+  EXPECT_GT(shot.CountInCell(2, 0, kGreen, 60), 10);  // "C" after the colour change
+  EXPECT_EQ(shot.CountInCell(3, 0, kBlue), 200);      // an empty cell is all background
+  EXPECT_EQ(shot.CountInCell(0, 1, kWhite), 20);      // the bar caret: 10 wide, 2 high, row 2
   EXPECT_EQ(shot.At(300, 100), kRed);
   EXPECT_EQ(shot.At(305, 103), kRed);
   EXPECT_EQ(shot.At(306, 104), kBlue);
@@ -228,8 +228,8 @@ TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
 }
 
 TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
-  const std::string script = home_.Write("le.rot",
-      "ESCREVE \"Digite:\"\nLE $a\nESCREVE \"lido \" $a\nLE TECLA $k\nESCREVE $k\n");
+  const std::string script = home_.Write(
+      "le.rot", "ESCREVE \"Digite:\"\nLE $a\nESCREVE \"lido \" $a\nLE TECLA $k\nESCREVE $k\n");
   const std::string dump = (home_.path() / "screen.txt").string();
   const pid_t program = Spawn({ORAVEN_ROTALINO, script},
                               {"ORAVEN_SCREEN_DUMP=" + dump, "SDL_RENDER_DRIVER=software"});
@@ -258,8 +258,8 @@ class Tmux {
 
 TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
   TempDir home;
-  const std::string script = home.Write(
-      "le.rot", "ESCREVE \"Nome:\"\nLE $a\nESCREVE \"lido \" $a\nLE $k &\nESCREVE $k\n");
+  const std::string script =
+      home.Write("le.rot", "ESCREVE \"Nome:\"\nLE $a\nESCREVE \"lido \" $a\nLE $k &\nESCREVE $k\n");
   Tmux tmux;
   const std::string env = "env HOME=" + home.path().string() +
                           " XDG_CONFIG_HOME=" + home.path().string() +
@@ -283,9 +283,9 @@ TEST(TerminalBackendTest, ASmallTerminalKeepsTheCursorRowAndAKillRestoresIt) {
   for (int i = 1; i <= 20; ++i) lines += "ESCREVE \"linha " + std::to_string(i) + "\"\n";
   const std::string script = home.Write("longo.rot", lines + "LE $a\n");
   Tmux tmux;
-  tmux.Run("new-session -d -x 60 -y 10 'env HOME=" + home.path().string() +
-           " XDG_CONFIG_HOME=" + home.path().string() + " ORAVEN_DISPLAY=terminal " +
-           ORAVEN_ROTALINO + " " + script + "; echo FIM; stty -a | tr \" \" \"\\n\" | grep -x -- -icanon; sleep 60'");
+  tmux.Run("new-session -d -x 60 -y 10 'env HOME=" + home.path().string() + " XDG_CONFIG_HOME=" +
+           home.path().string() + " ORAVEN_DISPLAY=terminal " + ORAVEN_ROTALINO + " " + script +
+           "; echo FIM; stty -a | tr \" \" \"\\n\" | grep -x -- -icanon; sleep 60'");
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("linha 20") != std::string::npos; }));
   EXPECT_EQ(tmux.Run("display -p -t 0 '#{cursor_y}'"), "9\n");  // the last row of the pane
   EXPECT_EQ(tmux.Screen().find("linha 1\n"), std::string::npos);

@@ -191,8 +191,8 @@ bool SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
   const int height = kRows * cell_height_;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (options.maximised) flags |= SDL_WINDOW_MAXIMIZED;
-  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                             flags);
+  window_ =
+      SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ != nullptr) {
     canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -354,8 +354,8 @@ void SdlDisplay::Handle(const SDL_Event& event) {
       if (event.button.button == SDL_BUTTON_MIDDLE) queue_.Post({MessageId::kMouseButton, 2});
       break;
     case SDL_MOUSEWHEEL: {
-      const int step = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
-                                                                        : event.wheel.y;
+      const int step =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
       if (step != 0) queue_.Post({MessageId::kMouseWheel, step > 0 ? 1 : -1});
       break;
     }

@@ -52,10 +52,16 @@ constexpr std::array<CharacterKey, 5> kControlKeys = {{
     {SDLK_BACKSPACE, 8},
 }};
 
-bool Held(int64_t modifiers, Modifier m) { return (modifiers & m) != 0; }
+bool Held(int64_t modifiers, Modifier m) {
+  return (modifiers & m) != 0;
+}
 
-bool IsLetter(SDL_Keycode sym) { return sym >= SDLK_a && sym <= SDLK_z; }
-bool IsDigit(SDL_Keycode sym) { return sym >= SDLK_0 && sym <= SDLK_9; }
+bool IsLetter(SDL_Keycode sym) {
+  return sym >= SDLK_a && sym <= SDLK_z;
+}
+bool IsDigit(SDL_Keycode sym) {
+  return sym >= SDLK_0 && sym <= SDLK_9;
+}
 
 // Keys with Num Lock on type digits through text input, not cursor movement.
 bool KeypadTypesDigits(SDL_Keycode sym, uint16_t sdl_modifiers) {
@@ -78,7 +84,9 @@ std::vector<Message> KeyPressMessages(int32_t sym, uint16_t sdl_modifiers) {
     return Message{MessageId::kKeyDown, static_cast<int64_t>(key), modifiers};
   };
   // Ctrl+Pause is the Break key; Pause alone is nothing to the console.
-  if (sym == SDLK_PAUSE) return Held(modifiers, kCtrl) ? std::vector{key_down(VirtualKey::kCancel)} : std::vector<Message>{};
+  if (sym == SDLK_PAUSE)
+    return Held(modifiers, kCtrl) ? std::vector{key_down(VirtualKey::kCancel)}
+                                  : std::vector<Message>{};
   if (!KeypadTypesDigits(sym, sdl_modifiers)) {
     for (const KeyName& entry : kVirtualKeys) {
       if (entry.sym == sym) return {key_down(entry.key)};

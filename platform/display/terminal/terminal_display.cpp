@@ -26,10 +26,10 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
 // The 16 standard colours as xterm shows them, for terminals without more.
-constexpr Rgb kAnsi[16] = {{0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
-                           {0, 0, 238},     {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
-                           {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                           {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+constexpr Rgb kAnsi[16] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                           {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                           {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                           {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
 int Distance(Rgb a, Rgb b) {
   const int r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b;
@@ -142,8 +142,7 @@ bool TerminalDisplay::Open(std::string& error) {
     start_color();
     direct_colour_ = tigetflag(const_cast<char*>("RGB")) > 0 || COLORS >= 0x1000000;
   }
-  mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED |
-                BUTTON5_PRESSED,
+  mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED,
             nullptr);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = "no pipe for the wake-up";
@@ -232,10 +231,9 @@ void TerminalDisplay::ReadOne(wint_t character, int status) {
     return;
   }
   const std::vector<Message> messages =
-      status == KEY_CODE_YES
-          ? KeyCodeMessages(static_cast<int>(character), keyname(static_cast<int>(character)),
-                            after_escape_)
-          : CharacterMessages(static_cast<char32_t>(character), after_escape_);
+      status == KEY_CODE_YES ? KeyCodeMessages(static_cast<int>(character),
+                                               keyname(static_cast<int>(character)), after_escape_)
+                             : CharacterMessages(static_cast<char32_t>(character), after_escape_);
   after_escape_ = false;
   for (const Message& m : messages) queue_.Post(m);
 }

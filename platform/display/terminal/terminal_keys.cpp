@@ -20,17 +20,26 @@ struct CodeKey {
 
 // Fixed ncurses codes of the cursor keys, plain and with Shift.
 constexpr std::array<CodeKey, 20> kCodeKeys = {{
-    {KEY_UP, VirtualKey::kUp, 0},           {KEY_DOWN, VirtualKey::kDown, 0},
-    {KEY_LEFT, VirtualKey::kLeft, 0},       {KEY_RIGHT, VirtualKey::kRight, 0},
-    {KEY_HOME, VirtualKey::kHome, 0},       {KEY_END, VirtualKey::kEnd, 0},
-    {KEY_PPAGE, VirtualKey::kPageUp, 0},    {KEY_NPAGE, VirtualKey::kPageDown, 0},
-    {KEY_IC, VirtualKey::kInsert, 0},       {KEY_DC, VirtualKey::kDelete, 0},
-    {KEY_SR, VirtualKey::kUp, kShift},      {KEY_SF, VirtualKey::kDown, kShift},
-    {KEY_SLEFT, VirtualKey::kLeft, kShift}, {KEY_SRIGHT, VirtualKey::kRight, kShift},
-    {KEY_SHOME, VirtualKey::kHome, kShift}, {KEY_SEND, VirtualKey::kEnd, kShift},
+    {KEY_UP, VirtualKey::kUp, 0},
+    {KEY_DOWN, VirtualKey::kDown, 0},
+    {KEY_LEFT, VirtualKey::kLeft, 0},
+    {KEY_RIGHT, VirtualKey::kRight, 0},
+    {KEY_HOME, VirtualKey::kHome, 0},
+    {KEY_END, VirtualKey::kEnd, 0},
+    {KEY_PPAGE, VirtualKey::kPageUp, 0},
+    {KEY_NPAGE, VirtualKey::kPageDown, 0},
+    {KEY_IC, VirtualKey::kInsert, 0},
+    {KEY_DC, VirtualKey::kDelete, 0},
+    {KEY_SR, VirtualKey::kUp, kShift},
+    {KEY_SF, VirtualKey::kDown, kShift},
+    {KEY_SLEFT, VirtualKey::kLeft, kShift},
+    {KEY_SRIGHT, VirtualKey::kRight, kShift},
+    {KEY_SHOME, VirtualKey::kHome, kShift},
+    {KEY_SEND, VirtualKey::kEnd, kShift},
     {KEY_SPREVIOUS, VirtualKey::kPageUp, kShift},
     {KEY_SNEXT, VirtualKey::kPageDown, kShift},
-    {KEY_SIC, VirtualKey::kInsert, kShift}, {KEY_SDC, VirtualKey::kDelete, kShift},
+    {KEY_SIC, VirtualKey::kInsert, kShift},
+    {KEY_SDC, VirtualKey::kDelete, kShift},
 }};
 
 struct NamedKey {
@@ -40,10 +49,16 @@ struct NamedKey {
 
 // terminfo's extended names of the modified cursor keys, without their modifier digit.
 constexpr std::array<NamedKey, 10> kNamedKeys = {{
-    {"kUP", VirtualKey::kUp},     {"kDN", VirtualKey::kDown},   {"kLFT", VirtualKey::kLeft},
-    {"kRIT", VirtualKey::kRight}, {"kHOM", VirtualKey::kHome},  {"kEND", VirtualKey::kEnd},
-    {"kPRV", VirtualKey::kPageUp}, {"kNXT", VirtualKey::kPageDown},
-    {"kIC", VirtualKey::kInsert}, {"kDC", VirtualKey::kDelete},
+    {"kUP", VirtualKey::kUp},
+    {"kDN", VirtualKey::kDown},
+    {"kLFT", VirtualKey::kLeft},
+    {"kRIT", VirtualKey::kRight},
+    {"kHOM", VirtualKey::kHome},
+    {"kEND", VirtualKey::kEnd},
+    {"kPRV", VirtualKey::kPageUp},
+    {"kNXT", VirtualKey::kPageDown},
+    {"kIC", VirtualKey::kInsert},
+    {"kDC", VirtualKey::kDelete},
 }};
 
 // xterm's modifier parameter minus one: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
