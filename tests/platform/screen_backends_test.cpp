@@ -223,8 +223,10 @@ TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
   EXPECT_EQ(shot.At(305, 103), kRed);
   EXPECT_EQ(shot.At(306, 104), kBlue);
   console::RemovePicture();
-  const Screenshot after(x_.Name(), console::ConsoleWindowHandle());
-  EXPECT_EQ(after.At(300, 100), kBlue);
+  EXPECT_TRUE(Eventually([&] {
+    console::PumpAllMessages();  // a burst of drawing is shown at the next poll
+    return Screenshot(x_.Name(), console::ConsoleWindowHandle()).At(300, 100) == kBlue;
+  }));
 }
 
 TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {

@@ -42,7 +42,7 @@ class SdlDisplay : public Display, public MessageSource {
   }
   void ShowCaret(bool shown) override {
     caret_wanted_ = shown;
-    Present();
+    ShowCanvas();
   }
   void SetTitle(std::string_view title) override {
     SDL_SetWindowTitle(window_, Cp1252ToUtf8(title).c_str());
@@ -64,6 +64,7 @@ class SdlDisplay : public Display, public MessageSource {
 
   void Poll() override;
   void WaitFor(std::chrono::milliseconds timeout) override {
+    if (dirty_) ShowCanvas();  // before the program sleeps, the window shows everything
     SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout.count()));
   }
   void Interrupt() override;
@@ -74,6 +75,7 @@ class SdlDisplay : public Display, public MessageSource {
   bool BuildGlyphAtlas(std::string& error);
   void Handle(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
+  void ShowCanvas();
   void PostAll(const std::vector<Message>& messages) {
     for (const Message& m : messages) queue_.Post(m);
   }
@@ -95,6 +97,8 @@ class SdlDisplay : public Display, public MessageSource {
   bool caret_wanted_ = false;
   bool focused_ = false;
   bool close_posted_ = false;
+  bool dirty_ = false;  // drawn but not yet shown
+  std::chrono::steady_clock::time_point shown_at_{};
 };
 
 SdlDisplay::~SdlDisplay() {
@@ -213,7 +217,7 @@ bool SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
 
 void SdlDisplay::DrawRun(int row, int column, const uint8_t* chars, int count, uint8_t attribute,
                          const Rgb colours[16]) {
-  SDL_SetRenderTarget(renderer_, canvas_);
+  if (SDL_GetRenderTarget(renderer_) != canvas_) SDL_SetRenderTarget(renderer_, canvas_);
   const Rgb back = colours[attribute >> 4];
   const Rgb text = colours[attribute & 15];
   SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
@@ -228,10 +232,18 @@ void SdlDisplay::DrawRun(int row, int column, const uint8_t* chars, int count, u
                          cell_width_, cell_height_};
     SDL_RenderCopy(renderer_, glyphs_, &glyph, &cell);
   }
-  SDL_SetRenderTarget(renderer_, nullptr);
 }
 
+// A present costs a whole window upload, so a burst of writes is shown at most every frame
+// (16 ms); what is left is shown when the program polls or waits for input.
 void SdlDisplay::Present() {
+  dirty_ = true;
+  if (std::chrono::steady_clock::now() - shown_at_ >= std::chrono::milliseconds(16)) ShowCanvas();
+}
+
+void SdlDisplay::ShowCanvas() {
+  dirty_ = false;
+  shown_at_ = std::chrono::steady_clock::now();
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -301,6 +313,7 @@ void SdlDisplay::Interrupt() {
 void SdlDisplay::Poll() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (dirty_) Present();
 }
 
 void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
