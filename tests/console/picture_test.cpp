@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
 #include "tests/console/recording_display.hpp"
-#include "tests/support/test_support.hpp"
+#include "tests/support/temp_home.hpp"
 
 namespace console {
 namespace {
@@ -92,16 +93,18 @@ TEST(PictureTest, RefusedPictures) {
 class PictureOverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ORAVEN_C", dir_.path().c_str(), 1);
     ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
     OpenConsole();
   }
-  testing_support::TempDir dir_;
+  void Write(const std::string& name, std::string_view contents) {
+    std::ofstream(home_.Path("c/" + name), std::ios::binary) << contents;
+  }
+  test_support::TempHome home_;
 };
 
 TEST_F(PictureOverlayTest, AFailedLoadKeepsTheEarlierPicture) {
-  dir_.Write("boa.bmp", Bmp(2, 2, 24));
-  dir_.Write("ruim.bmp", Bmp(2, 2, 24, 124));
+  Write("boa.bmp", Bmp(2, 2, 24));
+  Write("ruim.bmp", Bmp(2, 2, 24, 124));
   EXPECT_TRUE(LoadPicture("c:\\BOA.BMP"));  // names compare without case
   EXPECT_FALSE(LoadPicture("c:\\ruim.bmp"));
   EXPECT_FALSE(LoadPicture("c:\\falta.bmp"));

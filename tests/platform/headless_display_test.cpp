@@ -188,8 +188,8 @@ TEST_F(KeyScriptTest, TimedKeyArrivesWithoutAnyoneWaiting) {
 
 TEST_F(KeyScriptTest, InterruptWakesWaitFor) {
   Start(std::nullopt);
+  queue_.SetSource(script_.get());  // before the post, or its interrupt reaches nobody
   std::thread poster([this] { queue_.Post({MessageId::kWakeEngine}); });
-  queue_.SetSource(script_.get());
   script_->WaitFor(std::chrono::hours(1));  // returns once the post interrupts it
   poster.join();
   EXPECT_FALSE(queue_.Empty());

@@ -17,6 +17,7 @@
 
 #include "console/console.hpp"
 #include "console/picture.hpp"
+#include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -174,22 +175,25 @@ class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x_.Running()) << "Xvfb did not start (tools/install-packages.sh installs it)";
-    setenv("DISPLAY", x_.Name().c_str(), 1);
-    setenv("ORAVEN_DISPLAY", "sdl", 1);
-    setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-    setenv("ORAVEN_C", home_.path().c_str(), 1);
-    home_.Write("oraven/Oraven.ini",
-                "[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\nCORLETRA=14\r\nCORFUNDO=1\r\n"
-                "TABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,12\r\n");
+    home_.Set("DISPLAY", x_.Name());
+    home_.Set("ORAVEN_DISPLAY", "sdl");
+    home_.Set("XDG_CACHE_HOME", home_.Path("cache"));  // fontconfig and Mesa keep caches there
+    Write("config/oraven/Oraven.ini",
+          "[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\nCORLETRA=14\r\nCORFUNDO=1\r\n"
+          "TABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,12\r\n");
   }
   void TearDown() override {
     console::ResetConsoleForTests(nullptr);  // closes the window before the server goes
-    setenv("ORAVEN_DISPLAY", "headless", 1);
-    unsetenv("DISPLAY");
+  }
+  std::string Write(const std::string& relative, std::string_view contents) {
+    const fs::path file = home_.Path(relative);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << contents;
+    return file.string();
   }
 
   Xvfb x_;
-  TempDir home_;
+  test_support::TempHome home_;
 };
 
 TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
@@ -200,7 +204,7 @@ TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
   console::WriteText("AB");
   console::SetTextColour(2);
   console::WriteText("C\r\n");
-  home_.Write("p.bmp", RedBmp(6, 4));
+  Write("c/p.bmp", RedBmp(6, 4));
   ASSERT_TRUE(console::LoadPicture("c:\\p.bmp"));
   console::PlacePicture(300, 100);
   console::RepaintConsole();  // the picture survives a repaint
@@ -230,9 +234,9 @@ TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
 }
 
 TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
-  const std::string script = home_.Write(
+  const std::string script = Write(
       "le.rot", "ESCREVE \"Digite:\"\nLE $a\nESCREVE \"lido \" $a\nLE TECLA $k\nESCREVE $k\n");
-  const std::string dump = (home_.path() / "screen.txt").string();
+  const std::string dump = home_.Path("screen.txt");
   const pid_t program = Spawn({ORAVEN_ROTALINO, script},
                               {"ORAVEN_SCREEN_DUMP=" + dump, "SDL_RENDER_DRIVER=software"});
   const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
@@ -263,9 +267,9 @@ TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
   const std::string script =
       home.Write("le.rot", "ESCREVE \"Nome:\"\nLE $a\nESCREVE \"lido \" $a\nLE $k &\nESCREVE $k\n");
   Tmux tmux;
-  const std::string env = "env HOME=" + home.path().string() +
-                          " XDG_CONFIG_HOME=" + home.path().string() +
-                          " ORAVEN_C=" + home.path().string() + " ORAVEN_DISPLAY=terminal";
+  const std::string h = home.path().string();
+  const std::string env = "env HOME=" + h + " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h +
+                          " XDG_CACHE_HOME=" + h + " ORAVEN_C=" + h + " ORAVEN_DISPLAY=terminal";
   tmux.Run("new-session -d -x 100 -y 30 '" + env + " " + ORAVEN_ROTALINO + " " + script +
            "; echo FIM=$?; sleep 60'");
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("Nome:") != std::string::npos; }));

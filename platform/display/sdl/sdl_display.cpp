@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_ttf.h>
+#include <dlfcn.h>
 
 #include <cmath>
 
@@ -108,8 +109,8 @@ SdlDisplay::~SdlDisplay() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (font_ != nullptr) TTF_CloseFont(font_);
-  if (TTF_WasInit()) TTF_Quit();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // SDL's video and the libraries it loaded stay up until the process ends: closing them
+  // would unload the X and GL libraries, and a later window would have to load them again.
 }
 
 bool SdlDisplay::ChooseCellSize(const DisplayOptions& options, std::string& error) {
@@ -184,7 +185,18 @@ bool SdlDisplay::BuildGlyphAtlas(std::string& error) {
   return true;
 }
 
+// SDL opens the X libraries at run time and closes them when its video ends; kept loaded,
+// their process-long allocations stay attributable (sanitizer builds report them by name).
+void KeepXLibrariesLoaded() {
+  for (const char* name :
+       {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+        "libXss.so.1", "libXfixes.so.3", "libXrender.so.1", "libxkbcommon.so.0"}) {
+    dlopen(name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+  }
+}
+
 bool SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
+  KeepXLibrariesLoaded();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM end the program as usual
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
@@ -404,6 +416,7 @@ void InjectTextInput(std::string_view utf8) {
 // free them only at its end; the leak checker of sanitizer builds is told so.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\nleak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libdbus\n"
-         "leak:libfreetype\nleak:libLLVM\nleak:libGLX\nleak:libEGL\nleak:swrast_dri\n"
+         "leak:libfreetype\nleak:libLLVM\nleak:libGL\nleak:libEGL\nleak:_dri.so\nleak:libgallium\n"
+         "leak:libXcursor\nleak:libXi\nleak:libXrandr\nleak:libXext\nleak:libxkbcommon\n"
          "leak:libncursesw\nleak:libtinfo\n";
 }
