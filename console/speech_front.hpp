@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "console/number_words.hpp"
@@ -54,5 +55,7 @@ void OpenWord(std::string_view word);  // a web address or a file, with its prog
 
 // Where each thing said is logged for tests (ORAVEN_SPEECH_LOG): one UTF-8 line per item.
 void LogSpeech(char kind, std::string_view text);
+// Tests in the same process see every logged item (Windows-1252) here; nullptr stops.
+void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> observer);
 
 }  // namespace console

@@ -1,6 +1,7 @@
 // The speech log seam (ORAVEN_SPEECH_LOG): one UTF-8 line per thing handed to a voice.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "console/speech_front.hpp"
@@ -24,9 +25,19 @@ std::FILE* SpeechLog() {
   return log;
 }
 
+std::function<void(char, std::string_view)>& Observer() {
+  static std::function<void(char, std::string_view)> observer;
+  return observer;
+}
+
 }  // namespace
 
+void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> observer) {
+  Observer() = std::move(observer);
+}
+
 void LogSpeech(char kind, std::string_view text) {
+  if (Observer()) Observer()(kind, text);
   std::FILE* log = SpeechLog();
   if (log == nullptr) return;
   const std::string line = std::string(1, kind) + " " + platform::Cp1252ToUtf8(text) + "\n";

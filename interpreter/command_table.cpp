@@ -12,6 +12,7 @@
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
 #include "interpreter/control_flow.hpp"
+#include "interpreter/read_commands.hpp"
 #include "interpreter/run_loop.hpp"
 #include "interpreter/speech_commands.hpp"
 

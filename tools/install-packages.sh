@@ -6,6 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   libespeak-ng-dev espeak-ng-data
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libncurses-dev
+  xvfb x11-apps xdotool tmux
 )
 missing=()
 for p in "${packages[@]}"; do
