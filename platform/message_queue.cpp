@@ -35,8 +35,23 @@ bool MessageQueue::Empty() {
 void MessageQueue::PumpAll() {
   if (source_ != nullptr) source_->Poll();
   while (auto m = Take()) {
+    // By index and on a copy: a listener may remove itself while it runs.
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      if (listeners_[i].id != m->id) continue;
+      const Handler listener = listeners_[i].handler;
+      listener(*m);
+    }
     if (handler_) handler_(*m);
   }
+}
+
+int MessageQueue::AddListener(MessageId id, Handler listener) {
+  listeners_.push_back({next_listener_key_, id, std::move(listener)});
+  return next_listener_key_++;
+}
+
+void MessageQueue::RemoveListener(int key) {
+  std::erase_if(listeners_, [key](const Listener& l) { return l.key == key; });
 }
 
 void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout) {

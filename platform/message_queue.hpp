@@ -9,6 +9,7 @@
 #include <mutex>
 #include <condition_variable>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -58,6 +59,10 @@ class MessageQueue {
 
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   void SetSource(MessageSource* source) { source_ = source; }
+  // A listener sees one message id before the handler does: speech engines feed the wave
+  // output from their wake-ups whatever loop happens to pump. Console thread only.
+  int AddListener(MessageId id, Handler listener);  // answers the key that removes it
+  void RemoveListener(int key);
 
  private:
   std::optional<Message> Take();
@@ -67,6 +72,13 @@ class MessageQueue {
   std::deque<Message> messages_;
   Handler handler_;
   MessageSource* source_ = nullptr;
+  struct Listener {
+    int key;
+    MessageId id;
+    Handler handler;
+  };
+  std::vector<Listener> listeners_;
+  int next_listener_key_ = 1;
 };
 
 // The process's queue.

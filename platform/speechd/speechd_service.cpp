@@ -1,0 +1,184 @@
+// speech-dispatcher through libspeechd in threaded mode: its reader thread delivers the begin,
+// end and cancel notifications, which only update the counts here and post the engine wake-up.
+#include <libspeechd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/message_queue.hpp"
+#include "platform/speechd/speech_service.hpp"
+#include "platform/text/codepage.hpp"
+
+namespace platform {
+namespace {
+
+class SpeechdService;
+std::mutex g_instance_mutex;
+SpeechdService* g_instance = nullptr;  // libspeechd's callbacks carry no user pointer
+
+class SpeechdService final : public SpeechService {
+ public:
+  ~SpeechdService() override { Close(); }
+  bool Open() override;
+  std::vector<VoiceEntry> Voices() override;
+  bool SelectVoice(const VoiceEntry& voice) override;
+  bool SetRate(int percent) override;
+  bool Say(std::string_view text) override;
+  void Cancel() override;
+  bool WaitSilent(std::chrono::milliseconds limit) override;
+  void Close() override;
+  uint64_t BeginCount() override;
+
+  void Notify(size_t message, SPDNotificationType type);
+
+ private:
+  SPDConnection* connection_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable silent_;
+  std::set<size_t> outstanding_;
+  // Ends that arrived before spd_say returned their number to us.
+  std::set<size_t> ended_early_;
+  size_t cancelled_through_ = 0;  // notifications of messages up to here are stale
+  size_t last_said_ = 0;
+  uint64_t begun_ = 0;
+};
+
+void OnNotification(size_t message, size_t, SPDNotificationType type) {
+  std::lock_guard lock(g_instance_mutex);
+  if (g_instance != nullptr) g_instance->Notify(message, type);
+}
+
+void SpeechdService::Notify(size_t message, SPDNotificationType type) {
+  std::lock_guard lock(mutex_);
+  if (type == SPD_EVENT_BEGIN) {
+    ++begun_;
+    return;
+  }
+  if (message <= cancelled_through_) return;
+  if (outstanding_.erase(message) == 0 && message > last_said_) ended_early_.insert(message);
+  if (outstanding_.empty()) silent_.notify_all();
+  Messages().Post({MessageId::kWakeEngine});
+}
+
+bool SpeechdService::Open() {
+  if (connection_ != nullptr) return true;
+  char* error = nullptr;
+  SPDConnectionAddress* address = spd_get_default_address(&error);
+  std::free(error);
+  error = nullptr;
+  if (address == nullptr) return false;
+  // A named socket that is not there cannot answer; asking the library anyway only costs the
+  // memory its failure path keeps.
+  const char* named = std::getenv("SPEECHD_ADDRESS");
+  const bool named_address = named != nullptr && *named != '\0';
+  if (named_address && address->method == SPD_METHOD_UNIX_SOCKET &&
+      address->unix_socket_name != nullptr && access(address->unix_socket_name, F_OK) != 0) {
+    SPDConnectionAddress__free(address);
+    return false;
+  }
+  // The user's own server may be started on demand; a server named by SPEECHD_ADDRESS is
+  // someone else's to start (the library refuses to spawn one for another address anyway).
+  const int autospawn = named_address ? 0 : 1;
+  connection_ = spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
+  SPDConnectionAddress__free(address);
+  std::free(error);
+  if (connection_ == nullptr) return false;
+  {
+    std::lock_guard lock(g_instance_mutex);
+    g_instance = this;
+  }
+  connection_->callback_begin = OnNotification;
+  connection_->callback_end = OnNotification;
+  connection_->callback_cancel = OnNotification;
+  spd_set_notification_on(connection_, SPD_BEGIN);
+  spd_set_notification_on(connection_, SPD_END);
+  spd_set_notification_on(connection_, SPD_CANCEL);
+  spd_set_language(connection_, "pt-BR");
+  return true;
+}
+
+std::vector<VoiceEntry> SpeechdService::Voices() {
+  std::vector<VoiceEntry> result;
+  if (connection_ == nullptr) return result;
+  SPDVoice** voices = spd_list_synthesis_voices(connection_);
+  for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
+    const SPDVoice* v = voices[i];
+    const std::string name = v->name != nullptr ? v->name : "";
+    result.push_back({Utf8ToCp1252(name), name, v->language != nullptr ? v->language : ""});
+  }
+  free_spd_voices(voices);
+  std::stable_partition(result.begin(), result.end(),
+                        [](const VoiceEntry& v) { return IsBrazilianPortuguese(v.language); });
+  return result;
+}
+
+bool SpeechdService::SelectVoice(const VoiceEntry& voice) {
+  if (connection_ == nullptr) return false;
+  if (!voice.language.empty()) spd_set_language(connection_, voice.language.c_str());
+  return spd_set_synthesis_voice(connection_, voice.identifier.c_str()) == 0;
+}
+
+bool SpeechdService::SetRate(int percent) {
+  return connection_ != nullptr &&
+         spd_set_voice_rate(connection_, std::clamp(percent, -100, 100)) == 0;
+}
+
+bool SpeechdService::Say(std::string_view text) {
+  if (connection_ == nullptr) return false;
+  const std::string utf8 = Cp1252ToUtf8(text);
+  // Not under the lock: libspeechd's reader thread may deliver a notification meanwhile.
+  const int id = spd_say(connection_, SPD_MESSAGE, utf8.c_str());
+  if (id <= 0) return false;
+  std::lock_guard lock(mutex_);
+  const size_t message = static_cast<size_t>(id);
+  last_said_ = std::max(last_said_, message);
+  if (ended_early_.erase(message) == 0) outstanding_.insert(message);
+  return true;
+}
+
+void SpeechdService::Cancel() {
+  if (connection_ == nullptr) return;
+  spd_cancel(connection_);
+  std::lock_guard lock(mutex_);
+  // What was cancelled counts as ended now; its late notifications are ignored.
+  cancelled_through_ = last_said_;
+  outstanding_.clear();
+  ended_early_.clear();
+  silent_.notify_all();
+}
+
+bool SpeechdService::WaitSilent(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return silent_.wait_for(lock, limit, [this] { return outstanding_.empty(); });
+}
+
+void SpeechdService::Close() {
+  if (connection_ == nullptr) return;
+  {
+    std::lock_guard lock(g_instance_mutex);
+    if (g_instance == this) g_instance = nullptr;
+  }
+  spd_close(connection_);
+  connection_ = nullptr;
+  std::lock_guard lock(mutex_);
+  outstanding_.clear();
+  ended_early_.clear();
+}
+
+uint64_t SpeechdService::BeginCount() {
+  std::lock_guard lock(mutex_);
+  return begun_;
+}
+
+}  // namespace
+
+std::unique_ptr<SpeechService> SpeechDispatcher() {
+  return std::make_unique<SpeechdService>();
+}
+
+}  // namespace platform

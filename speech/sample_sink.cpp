@@ -1,0 +1,114 @@
+// The sample sinks: the console's wave output and WAV files.
+#include "speech/sample_sink.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "console/wave_output.hpp"
+
+namespace speech {
+namespace {
+
+// Below this a sample is taken as the synthesizer's lead-in silence (about -54 dBFS).
+constexpr int kAudibleLevel = 64;
+
+class WaveSink final : public SampleSink {
+ public:
+  int Play(const int16_t* samples, size_t count, int samples_per_second) override {
+    return console::PlayPcm(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t),
+                            samples_per_second, 1, 16);
+  }
+  bool Busy() override { return console::WaveBusy(); }
+  void Reset() override { console::WaveReset(); }
+  void Beep() override {
+    // 80 ms at 880 Hz, faded at both ends so it does not click.
+    constexpr int kRate = 22050;
+    std::vector<int16_t> tone(kRate * 80 / 1000);
+    for (size_t i = 0; i < tone.size(); ++i) {
+      const double fade = std::min({1.0, static_cast<double>(i) / 200, (tone.size() - i) / 200.0});
+      tone[i] =
+          static_cast<int16_t>(8000 * fade * std::sin(2 * std::numbers::pi * 880 * i / kRate));
+    }
+    Play(tone.data(), tone.size(), kRate);
+  }
+};
+
+void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+class FileSink final : public SampleSink {
+ public:
+  explicit FileSink(std::ofstream file) : file_(std::move(file)) {
+    file_.write(Header(0).data(), 44);
+  }
+  ~FileSink() override { Finish(); }
+  int Play(const int16_t* samples, size_t count, int samples_per_second) override {
+    rate_ = samples_per_second;
+    for (size_t i = 0; i < count; ++i) {
+      const auto value = static_cast<uint16_t>(samples[i]);
+      const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+      file_.write(bytes, 2);
+    }
+    data_bytes_ += count * 2;
+    return file_ ? 0 : 1;
+  }
+  bool Busy() override { return false; }
+  void Reset() override {}
+  void Beep() override {}
+  bool RealTime() const override { return false; }
+  // The sizes are known only at the end: the header is written again then.
+  void Finish() override {
+    if (!file_.is_open()) return;
+    file_.seekp(0);
+    file_.write(Header(static_cast<uint32_t>(data_bytes_)).data(), 44);
+    file_.close();
+  }
+
+ private:
+  std::string Header(uint32_t data_bytes) const {
+    std::string h = "RIFF";
+    PutLittleEndian(h, 36 + data_bytes, 4);
+    h += "WAVEfmt ";
+    PutLittleEndian(h, 16, 4);
+    PutLittleEndian(h, 1, 2);  // PCM
+    PutLittleEndian(h, 1, 2);  // mono
+    PutLittleEndian(h, static_cast<uint32_t>(rate_), 4);
+    PutLittleEndian(h, static_cast<uint32_t>(rate_ * 2), 4);
+    PutLittleEndian(h, 2, 2);
+    PutLittleEndian(h, 16, 2);
+    h += "data";
+    PutLittleEndian(h, data_bytes, 4);
+    return h;
+  }
+
+  std::ofstream file_;
+  size_t data_bytes_ = 0;
+  int rate_ = 22050;
+};
+
+}  // namespace
+
+SampleSink& WaveOutputSink() {
+  static WaveSink sink;
+  return sink;
+}
+
+std::unique_ptr<SampleSink> WavFileSink(const std::string& host_path) {
+  std::ofstream file(host_path, std::ios::binary | std::ios::trunc);
+  if (!file) return nullptr;
+  return std::make_unique<FileSink>(std::move(file));
+}
+
+size_t FirstAudibleSample(const int16_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (std::abs(samples[i]) >= kAudibleLevel) return i;
+  }
+  return count;
+}
+
+}  // namespace speech

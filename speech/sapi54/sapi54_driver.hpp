@@ -1,0 +1,36 @@
+// The second SAPI 5 runtime (engine 54) over speech-dispatcher voices: the server speaks with its
+// own audio, and the driver learns of the end of each text from its notifications.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/speechd/speech_service.hpp"
+#include "speech/engine_driver.hpp"
+#include "speech/sample_sink.hpp"
+
+namespace speech {
+
+class Sapi54Driver final : public EngineDriver {
+ public:
+  // `beep` gives the warning of a refused text.
+  Sapi54Driver(std::unique_ptr<platform::SpeechService> service, SampleSink& beep);
+
+  bool Start(int voice, int rate, int pitch, std::string_view output_file) override;
+  void Speak(std::string_view text) override;
+  bool Busy(BusyScope scope) override;
+  void Stop() override;
+  void Close() override;
+
+  int VoiceCount() const { return voice_count_; }
+  int VoiceIndex() const { return voice_index_; }
+
+ private:
+  std::unique_ptr<platform::SpeechService> service_;
+  SampleSink& beep_;
+  bool started_ = false;
+  int voice_count_ = 0;
+  int voice_index_ = 0;
+};
+
+}  // namespace speech

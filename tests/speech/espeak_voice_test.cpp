@@ -1,0 +1,93 @@
+// espeak-ng for real behind the SAPI 5 driver: voice 1 is Brazilian Portuguese, a sentence
+// comes out as sound, and a stop silences it for good.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "console/console.hpp"
+#include "platform/espeak/synth_voice.hpp"
+#include "speech/sapi5/sapi5_driver.hpp"
+#include "tests/speech/fake_voice.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace speech {
+namespace {
+
+using testing::RecordingSink;
+
+class EspeakVoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::FreshState();
+    ASSERT_TRUE(platform::EspeakVoice()->Open()) << "espeak-ng and its data are installed";
+  }
+  void TearDown() override {
+    driver_.Stop();
+    driver_.Close();
+  }
+
+  // Polls as the speech front does, with a bound so a broken voice fails instead of hanging.
+  bool WaitSilent() {
+    for (int i = 0; i < 1000; ++i) {
+      if (!driver_.Busy(BusyScope::kQueueAndAudio)) return true;
+    }
+    return false;
+  }
+
+  RecordingSink sink_;
+  Sapi5Driver driver_{platform::EspeakVoice(), sink_};
+};
+
+TEST_F(EspeakVoiceTest, FirstVoiceIsBrazilianPortuguese) {
+  const auto voices = platform::EspeakVoice()->Voices();
+  ASSERT_GT(voices.size(), 1u);
+  EXPECT_EQ(voices[0].language, "pt-br");
+  EXPECT_FALSE(platform::IsBrazilianPortuguese(voices[1].language));
+  EXPECT_TRUE(platform::IsBrazilianPortuguese("pt_BR"));
+}
+
+TEST_F(EspeakVoiceTest, SentenceIsHeardFromItsFirstSample) {
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  driver_.Speak("Ol\xE1, voc\xEA est\xE1 ouvindo o Oraven.");
+  ASSERT_TRUE(WaitSilent());
+  // Longer than half a second of speech at 22 050 Hz, and no lead-in silence.
+  ASSERT_GT(sink_.samples.size(), 11025u);
+  EXPECT_GE(std::abs(sink_.samples.front()), 64);
+  int loud = 0;
+  for (int16_t s : sink_.samples) loud += std::abs(s) > 1000;
+  EXPECT_GT(loud, 1000);
+}
+
+TEST_F(EspeakVoiceTest, FasterRateMakesShorterSpeech) {
+  const char* text = "um dois tr\xEAs quatro cinco seis sete oito";
+  ASSERT_TRUE(driver_.Start(1, -10, 0, ""));
+  driver_.Speak(text);
+  ASSERT_TRUE(WaitSilent());
+  const size_t slow = sink_.samples.size();
+  driver_.Close();
+  sink_.samples.clear();
+  ASSERT_TRUE(driver_.Start(1, 10, 0, ""));
+  driver_.Speak(text);
+  ASSERT_TRUE(WaitSilent());
+  EXPECT_LT(sink_.samples.size() * 3, slow);
+}
+
+TEST_F(EspeakVoiceTest, StopCutsQueuedSpeech) {
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  for (int i = 0; i < 5; ++i) driver_.Speak("Esta frase longa deve ser cortada antes do fim.");
+  // The synthesizer runs well ahead of the device: let it be in the middle of its work.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  driver_.Stop();
+  const size_t at_stop = sink_.samples.size();
+  EXPECT_FALSE(driver_.Busy(BusyScope::kQueueAndAudio));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  console::PumpAllMessages();
+  EXPECT_EQ(sink_.samples.size(), at_stop) << "nothing reaches the device after a stop";
+  driver_.Speak("de novo");
+  ASSERT_TRUE(WaitSilent());
+  EXPECT_GT(sink_.samples.size(), at_stop) << "speech works again after the stop";
+}
+
+}  // namespace
+}  // namespace speech

@@ -1,0 +1,50 @@
+// The setup's default settings file: written once, in the settings folder, as the environment
+// reads it; a file the user already has is never touched.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/settings.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using test_support::TempHome;
+
+int RunSetup() {
+  const std::string command = std::string(ORAVEN_SOURCE_DIR) + "/tools/setup-drive.sh build";
+  return std::system(command.c_str());
+}
+
+TEST(SetupDriveTest, WritesTheDefaultSettingsFile) {
+  TempHome home;
+  ASSERT_EQ(RunSetup(), 0);
+  EXPECT_EQ(testing_support::ReadFile(home.Path("config/oraven/Oraven.ini")),
+            "[TRADUTOR]\r\nSAPI=S\r\ndirLetras=c:\\telmar\\som\\letras\r\n"
+            "DIRLETRAS=c:\\telmar\\som\\letras\r\nDIRDIFONES=c:\\telmar\\som\\difones\r\n\r\n"
+            "[SERVFALA]\r\nTIPOSAPI=5\r\nVOZ=1\r\n");
+  EXPECT_EQ(console::ReadRawSetting("SERVFALA", "TIPOSAPI", ""), "5");
+  EXPECT_EQ(console::ReadRawSetting("servfala", "voz", ""), "1");
+  EXPECT_EQ(console::ReadRawSetting("TRADUTOR", "DIRDIFONES", ""), "c:\\telmar\\som\\difones");
+}
+
+TEST(SetupDriveTest, LeavesTheUsersFileAlone) {
+  const struct { const char* name; } cases[] = {{"Oraven.ini"}, {"ORAVEN.INI"}, {"oraven.ini"}};
+  for (const auto& c : cases) {
+    TempHome home;
+    const std::string mine = "[SERVFALA]\r\nTIPOSAPI=54\r\n";
+    home.Write(std::string("config/oraven/") + c.name, mine);
+    ASSERT_EQ(RunSetup(), 0);
+    ASSERT_EQ(RunSetup(), 0);
+    EXPECT_EQ(testing_support::ReadFile(home.Path(std::string("config/oraven/") + c.name)), mine);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.Path("config/oraven"))) {
+      files += entry.is_regular_file();
+    }
+    EXPECT_EQ(files, 1) << c.name;
+  }
+}
+
+}  // namespace
