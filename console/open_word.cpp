@@ -79,6 +79,7 @@ void Open(const OpenRequest& request) {
 
 void OpenWord(std::string_view word) {
   speech_state::WaitWhileBusy();
+  LogSpeech('S', "open " + std::string(word));
   Open(Resolve(word));
   speech_state::WaitWhileBusy();
 }

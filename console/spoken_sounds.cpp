@@ -48,6 +48,7 @@ void Pause(int milliseconds) {
 void Click() {
   static const std::vector<uint8_t> click = ClickSound();
   WaitSpeech();
+  Said('S', "click");
   SetWaveCut(false);  // the click is too short to shorten
   PlaySamples(click);
   SetWaveCut(Front().wave_cut);
@@ -56,6 +57,7 @@ void Click() {
 void Buzz() {
   WaitSpeech();
   while (KeyWaiting()) ReadKeyByte();
+  Said('S', "buzz");
   PlaySamples(BuzzSound());
 }
 

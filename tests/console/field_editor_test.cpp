@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -65,8 +67,16 @@ class FieldEditorTest : public ::testing::Test {
     ObserveSpeechLog([this](char kind, std::string_view text) {
       said_.push_back(std::string(1, kind) + " " + std::string(text));
     });
+    // F12 opens a word with the desktop's handler: nothing may really start from a test.
+    const char* path = std::getenv("PATH");
+    saved_path_ = path != nullptr ? path : "";
+    setenv("PATH", "/nonexistent", 1);
   }
-  void TearDown() override { ObserveSpeechLog(nullptr); }
+  void TearDown() override {
+    ObserveSpeechLog(nullptr);
+    setenv("PATH", saved_path_.c_str(), 1);
+  }
+  std::string saved_path_;
 
   // Edits `text` at column 1, row 1 with the keys typed one by one as the editor waits.
   uint8_t Edit(std::string& text, int max_length, const Keys& keys) {
@@ -299,7 +309,7 @@ TEST_F(FieldEditorTest, KeySequences) {
        Keys{Char(28, kCtrl), kEnter},
        "123",
        13,
-       {"S dial 123"}},
+       {"R dtmf_1", "R dtmf_2", "R dtmf_3"}},
       {"the first control byte clicks but keeps the value",
        "abc",
        10,

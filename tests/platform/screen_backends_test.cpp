@@ -177,6 +177,7 @@ class SdlWindowTest : public ::testing::Test {
     ASSERT_TRUE(x_.Running()) << "Xvfb did not start (tools/install-packages.sh installs it)";
     home_.Set("DISPLAY", x_.Name());
     home_.Set("ORAVEN_DISPLAY", "sdl");
+    testing_support::InstallVoiceData(home_.Path("c"));
     home_.Set("XDG_CACHE_HOME", home_.Path("cache"));  // fontconfig and Mesa keep caches there
     Write("config/oraven/Oraven.ini",
           "[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\nCORLETRA=14\r\nCORFUNDO=1\r\n"
@@ -268,8 +269,10 @@ TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
       home.Write("le.rot", "ESCREVE \"Nome:\"\nLE $a\nESCREVE \"lido \" $a\nLE $k &\nESCREVE $k\n");
   Tmux tmux;
   const std::string h = home.path().string();
+  testing_support::InstallVoiceData(home.path());
   const std::string env = "env HOME=" + h + " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h +
-                          " XDG_CACHE_HOME=" + h + " ORAVEN_C=" + h + " ORAVEN_DISPLAY=terminal";
+                          " XDG_CACHE_HOME=" + h + " ORAVEN_C=" + h +
+                          " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null";
   tmux.Run("new-session -d -x 100 -y 30 '" + env + " " + ORAVEN_ROTALINO + " " + script +
            "; echo FIM=$?; sleep 60'");
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("Nome:") != std::string::npos; }));
@@ -288,9 +291,11 @@ TEST(TerminalBackendTest, ASmallTerminalKeepsTheCursorRowAndAKillRestoresIt) {
   std::string lines;
   for (int i = 1; i <= 20; ++i) lines += "ESCREVE \"linha " + std::to_string(i) + "\"\n";
   const std::string script = home.Write("longo.rot", lines + "LE $a\n");
+  testing_support::InstallVoiceData(home.path());
   Tmux tmux;
   tmux.Run("new-session -d -x 60 -y 10 'env HOME=" + home.path().string() + " XDG_CONFIG_HOME=" +
-           home.path().string() + " ORAVEN_DISPLAY=terminal " + ORAVEN_ROTALINO + " " + script +
+           home.path().string() + " ORAVEN_C=" + home.path().string() +
+           " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null " + ORAVEN_ROTALINO + " " + script +
            "; echo FIM; stty -a | tr \" \" \"\\n\" | grep -x -- -icanon; sleep 60'");
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("linha 20") != std::string::npos; }));
   EXPECT_EQ(tmux.Run("display -p -t 0 '#{cursor_y}'"), "9\n");  // the last row of the pane
