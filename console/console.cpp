@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/braille_keyboard.hpp"
+#include "console/field_editor.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "platform/text/codepage.hpp"
@@ -52,7 +54,10 @@ struct ConsoleState {
   bool colours_locked = false;
   bool fast_scrolling = false;  // kept for backends that can move pixels; all redraw for now
   std::array<platform::Rgb, 16> colours = ResolveColours(kIdentityTable);
+  platform::DisplayOptions display_options;
+  int braille_mode = 0;
   bool window_created = false;
+  bool focused = false;
   bool break_enabled = true;
   bool title_set = false;
   std::string title;
@@ -100,6 +105,13 @@ void ReadVideoSettings(ConsoleState& s) {
   const int back = SettingNumber(ReadRawSetting("VIDEO", "CORFUNDO", "0", 80), 0);
   const int text = SettingNumber(ReadRawSetting("VIDEO", "CORLETRA", "15", 80), 15);
   s.attribute = static_cast<uint8_t>((back * 16 | text) & 255);
+  s.display_options.font_face = ReadRawSetting("VIDEO", "FONTE", "Lucida Console", 80);
+  s.display_options.cell_width = SettingNumber(ReadRawSetting("VIDEO", "LARGURALETRA", "", 80), 0);
+  s.display_options.cell_height = SettingNumber(ReadRawSetting("VIDEO", "ALTURALETRA", "", 80), 0);
+  s.display_options.maximised = !StartsWithYes(ReadRawSetting("VIDEO", "CANTOTELA", "SIM", 80));
+  // The low two bits of the first character: "0" is 0, "1" is 1, "2" is 2, "3" is 3.
+  const std::string mode = ReadRawSetting("BRAILLE", "MODO", "0", 80);
+  s.braille_mode = mode.empty() ? 0 : static_cast<uint8_t>(mode[0]) & 3;
 }
 
 // Draws columns [left, right) of a row, one DrawRun per run of equal attribute bytes.
@@ -208,6 +220,19 @@ void HandleMessage(const platform::Message& message) {
     case MessageId::kChar:
       TranslateChar(static_cast<uint8_t>(message.w), message.l);
       break;
+    case MessageId::kKeyUp:
+      TranslateKeyUp(static_cast<platform::VirtualKey>(message.w), message.l);
+      break;
+    case MessageId::kMouseButton:
+      TranslateMouseButton(static_cast<int>(message.w));
+      break;
+    case MessageId::kMouseWheel:
+      TranslateMouseWheel(static_cast<int>(message.w));
+      break;
+    case MessageId::kFocus:
+      State().focused = message.w != 0;
+      NoteFocusChange(message.w != 0, message.l != 0);
+      break;
     case MessageId::kClose:
     case MessageId::kQuit:
       CloseConsole();
@@ -239,6 +264,7 @@ void FinishProgram() {
   if (end.finished) return;
   end.finished = true;
   for (auto hook = end.hooks.rbegin(); hook != end.hooks.rend(); ++hook) (*hook)();
+  if (State().display) State().display->Release();  // the terminal is back before the dump
   WriteScreenDump();
 }
 
@@ -279,13 +305,15 @@ void OpenConsole() {
     s.title = ProgramFilePath();
     s.title_set = true;
   }
-  if (!s.display) s.display = platform::CreateDisplay();
+  if (!s.display) s.display = platform::CreateDisplay(s.display_options);
   s.window_created = true;
+  s.focused = s.display->HasFocus();
   platform::Messages().SetHandler(HandleMessage);
   platform::Messages().SetSource(s.display->Input());
   s.display->SetTitle(s.title);
   DrawAll();
   Present();
+  if (s.braille_mode != 0) SetBrailleKeyboardMode(s.braille_mode);
 }
 
 void UseDisplay(std::unique_ptr<platform::Display> display) {
@@ -393,6 +421,11 @@ std::string WindowTitle() {
   return State().title;
 }
 
+void SetConsoleWindowState(platform::WindowState state) {
+  OpenConsole();
+  State().display->SetWindowState(state);
+}
+
 uint8_t CellChar(int column, int row) {
   OpenConsole();
   return State().chars[CellIndex(column - 1, row - 1)];
@@ -463,12 +496,30 @@ bool BreakEnabled() {
   return State().break_enabled;
 }
 
+bool ConsoleHasFocus() {
+  OpenConsole();
+  return State().focused;
+}
+
+uint64_t ConsoleWindowHandle() {
+  OpenConsole();
+  return State().display->NativeHandle();
+}
+
+void RepaintConsole() {
+  OpenConsole();
+  DrawAll();
+  Present();
+}
+
 void ResetConsoleForTests(std::unique_ptr<platform::Display> display) {
   platform::MessageQueue& queue = platform::Messages();
   queue.SetSource(nullptr);
   queue.SetHandler(nullptr);
   queue.PumpAll();  // drops what an earlier test left behind
   DiscardQueuedKeys();
+  ResetBrailleKeyboardForTests();
+  SetEchoTyping(true);
   State() = ConsoleState{};
   State().display = std::move(display);
   End() = EndState{};

@@ -25,23 +25,24 @@ platform::Display& CurrentDisplay();
 
 void WriteText(std::string_view bytes);  // Windows-1252, with the control-byte rules
 void WriteChar(uint8_t byte);
-void WriteLineEnd();                      // CR LF
-void MoveCursor(int column, int row);     // 1-based, clamped
-int CursorColumn();                       // 1-based; 81 after the 80th character of a row
-int CursorRow();                          // 1-based
+void WriteLineEnd();                   // CR LF
+void MoveCursor(int column, int row);  // 1-based, clamped
+int CursorColumn();                    // 1-based; 81 after the 80th character of a row
+int CursorRow();                       // 1-based
 void ClearScreen();
 void ClearToLineEnd();
-void SetTextColour(int index);            // ignored while colours are locked
+void SetTextColour(int index);  // ignored while colours are locked
 void SetBackColour(int index);
 uint8_t CurrentAttribute();
 void SetCurrentAttribute(uint8_t attribute);
 
 void SetWindowTitle(std::string_view title);  // at most 300 characters kept
 std::string WindowTitle();
+void SetConsoleWindowState(platform::WindowState state);
 
 uint8_t CellChar(int column, int row);  // 1-based, for review and tests
 uint8_t CellAttribute(int column, int row);
-std::string RowText(int row);           // 1-based; the row's 80 characters
+std::string RowText(int row);  // 1-based; the row's 80 characters
 
 void PumpConsoleMessages();
 void PumpAllMessages();
@@ -65,6 +66,14 @@ void AtProgramEnd(std::function<void()> hook);
 
 // True while the program runs; the exit procedure clears it (Ctrl+Break stops ending it).
 bool BreakEnabled();
+
+// Whether the console's window has the keyboard focus (program commands ask), and its native
+// handle (an X11 window id, 0 without a window) for the media player.
+bool ConsoleHasFocus();
+uint64_t ConsoleWindowHandle();
+
+// Makes the whole window be drawn again (what invalidating it did), at once.
+void RepaintConsole();
 
 // TABCORES: up to 16 whole numbers separated by commas; reading stops at the first entry that
 // is not a whole number ("4, 2" maps only colour 0), the other entries keep their identity.

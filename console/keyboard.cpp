@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "console/braille_keyboard.hpp"
 #include "console/console.hpp"
+#include "console/speech_front.hpp"
 
 namespace console {
 namespace {
@@ -14,6 +16,7 @@ using platform::VirtualKey;
 // ReadKeyByte, both on the console thread.
 struct KeyQueue {
   std::array<uint8_t, kKeyQueueSize> bytes{};
+  std::array<uint8_t, kKeyQueueSize> modifiers{};  // held when each byte was typed
   int head = 0;
   int count = 0;
 };
@@ -24,11 +27,15 @@ KeyQueue& Queue() {
 }
 
 int64_t last_modifiers = 0;
+int64_t read_modifiers = 0;
+bool ignore_next_mouse = false;
 
 bool Append(uint8_t byte) {
   KeyQueue& q = Queue();
   if (q.count >= kKeyQueueSize) return false;
-  q.bytes[(q.head + q.count) % kKeyQueueSize] = byte;
+  const int slot = (q.head + q.count) % kKeyQueueSize;
+  q.bytes[slot] = byte;
+  q.modifiers[slot] = static_cast<uint8_t>(last_modifiers);
   ++q.count;
   return true;
 }
@@ -38,6 +45,13 @@ void AppendExtended(uint8_t code) {
   if (Queue().count > kKeyQueueSize - 2) return;
   Append(0);
   Append(code);
+}
+
+// True when this mouse message is the click that gave the window the focus.
+bool SwallowActivatingClick() {
+  const bool swallow = ignore_next_mouse;
+  ignore_next_mouse = false;
+  return swallow;
 }
 
 struct ExtendedCodes {
@@ -91,9 +105,12 @@ bool IsSystemKey(VirtualKey key, int64_t modifiers) {
 
 // The Alt branch with Ctrl held (AltGr). Returns true when the key was taken.
 bool TranslateCtrlAlt(VirtualKey key) {
-  if (key == VirtualKey::kF11 || key == VirtualKey::kF12) {
-    // Ctrl+Alt+F11 and Ctrl+Alt+F12 switch the braille keyboard mode; that mode is not
-    // built yet, so the keys only stop here.
+  if (key == VirtualKey::kF12) {
+    SetBrailleKeyboardMode(0);
+    return true;
+  }
+  if (key == VirtualKey::kF11) {
+    SetBrailleKeyboardMode(BrailleKeyboardMode() + 1);
     return true;
   }
   const uint8_t code = CtrlAltCode(key);
@@ -114,24 +131,42 @@ uint8_t ReadKeyByte() {
   if (!KeyWaiting()) {
     platform::Display& display = CurrentDisplay();
     display.SetWaitingForKey(true);
-    const bool caret = display.HasFocus();
-    if (caret) display.ShowCaret(true);
+    // The backend draws the caret only while its window has the focus, and follows focus
+    // changes during the wait; the headless and test displays are always focused.
+    display.ShowCaret(true);
     do {
       WaitMessage();
     } while (!KeyWaiting());
-    if (caret) display.ShowCaret(false);
+    display.ShowCaret(false);
     display.SetWaitingForKey(false);
   }
   KeyQueue& q = Queue();
+  read_modifiers = q.modifiers[q.head];
   const uint8_t byte = q.bytes[q.head];
   q.head = (q.head + 1) % kKeyQueueSize;
   --q.count;
   return byte;
 }
 
+uint8_t ReadKeyEchoed() {
+  const uint8_t byte = ReadKeyByte();
+  StopSpeech();
+  SpeakCharacter(byte);
+  return byte;
+}
+
+int64_t ReadKeyModifiers() {
+  return read_modifiers;
+}
+
 void PushKey(uint8_t byte) {
   Append(byte);
   platform::Messages().Post({platform::MessageId::kNotify});
+}
+
+bool QueueKeyByte(uint8_t byte, int64_t modifiers) {
+  last_modifiers = modifiers;
+  return Append(byte);
 }
 
 int QueuedKeyCount() {
@@ -140,9 +175,10 @@ int QueuedKeyCount() {
 
 void DiscardQueuedKeys() {
   Queue() = KeyQueue{};
+  ignore_next_mouse = false;
 }
 
-std::string ReadRawLine(int size) {
+std::string ReadRawLine(int size, RawEcho echo) {
   std::string line;
   for (;;) {
     const uint8_t byte = ReadKeyByte();
@@ -155,7 +191,7 @@ std::string ReadRawLine(int size) {
       WriteChar(8);
     } else if (byte >= 32 && static_cast<int>(line.size()) < size - 2) {
       line.push_back(static_cast<char>(byte));
-      WriteChar(byte);
+      WriteChar(echo == RawEcho::kMasked ? ' ' : byte);
     }
   }
   line += "\r\n";
@@ -169,7 +205,7 @@ void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
   if (key == VirtualKey::kCancel && BreakEnabled()) CloseConsole();
   const bool ctrl = Held(modifiers, platform::kCtrl);
   if (Held(modifiers, platform::kAlt) && ctrl && TranslateCtrlAlt(key)) return;
-  // The braille chord keys are gathered here once the braille keyboard exists.
+  if (!ctrl && BrailleKeyboardMode() != 0 && GatherChordKey(key)) return;
   if (Queue().count > kKeyQueueSize - 2) return;
   for (const ExtendedCodes& entry : kExtendedKeys) {
     if (entry.key != key) continue;
@@ -186,11 +222,35 @@ void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
 
 void TranslateChar(uint8_t character, int64_t modifiers) {
   last_modifiers = modifiers;
-  // In braille keyboard mode, blank and letters will be left to the chords here.
+  if (BrailleKeyboardMode() != 0 && IsChordCharacter(character)) return;  // typed as chords
   const bool ctrl = Held(modifiers, platform::kCtrl);
   if (character == 8 && ctrl) character = 127;
   if (character == 13 && ctrl) character = 10;
   Append(character);  // dropped when the queue is full
+}
+
+void TranslateKeyUp(VirtualKey key, int64_t modifiers) {
+  if (BrailleKeyboardMode() == 0) return;
+  last_modifiers = modifiers;
+  ReleaseChordKey(key, Held(modifiers, platform::kCtrl));
+}
+
+void TranslateMouseButton(int button) {
+  if (SwallowActivatingClick()) return;
+  last_modifiers = 0;
+  if (button == 0) Append(13);
+  if (button == 1) Append(27);
+  if (button == 2) AppendExtended(67);
+}
+
+void TranslateMouseWheel(int step) {
+  if (SwallowActivatingClick()) return;
+  last_modifiers = 0;
+  AppendExtended(step > 0 ? 72 : 80);
+}
+
+void NoteFocusChange(bool gained, bool button_held) {
+  ignore_next_mouse = gained && button_held;
 }
 
 int64_t LastKeyModifiers() {

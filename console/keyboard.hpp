@@ -14,19 +14,36 @@ constexpr int kKeyQueueSize = 64;
 bool KeyWaiting();
 // Waits (pumping, caret shown) for a key byte and removes it.
 uint8_t ReadKeyByte();
+// ReadKeyByte, then the speech is cut and the byte spoken with SpeakCharacter; an extended
+// key's 0 is spoken as character 0 and its code must be read with ReadKeyByte.
+uint8_t ReadKeyEchoed();
+// Modifier bits (platform::Modifier) held when the byte last returned by ReadKeyByte was typed.
+int64_t ReadKeyModifiers();
 // Appends a byte when fewer than 64 are queued, then wakes a waiting reader.
 void PushKey(uint8_t byte);
+// Appends a byte typed with `modifiers` when fewer than 64 are queued; false when dropped.
+bool QueueKeyByte(uint8_t byte, int64_t modifiers = 0);
 int QueuedKeyCount();
 void DiscardQueuedKeys();
 
 // The silent line read of the standard input: characters shown, nothing spoken, Enter ends.
-// Returns the characters followed by CR LF; at most size - 2 characters are taken.
-std::string ReadRawLine(int size = 128);
+// Returns the characters followed by CR LF; at most size - 2 characters are taken. Masked,
+// each character is shown as a blank (a password leaves nothing on the screen).
+enum class RawEcho { kShown, kMasked };
+std::string ReadRawLine(int size = 128, RawEcho echo = RawEcho::kShown);
 
 // Translation of the host's key messages into key bytes (called by the console's message
 // handler). `modifiers` holds platform::Modifier bits.
 void TranslateKeyDown(platform::VirtualKey key, int64_t modifiers);
 void TranslateChar(uint8_t character, int64_t modifiers);
+void TranslateKeyUp(platform::VirtualKey key, int64_t modifiers);
+
+// Mouse keys: left button 13, right 27, middle the extended 0 67 (F9), a wheel step up 0 72
+// (Up) and down 0 80 (Down). The first mouse message after the window gained the focus with a
+// button held is the click that activated the window, and is no key.
+void TranslateMouseButton(int button);  // 0 left, 1 right, 2 middle
+void TranslateMouseWheel(int step);     // +1 up, -1 down
+void NoteFocusChange(bool gained, bool button_held);
 
 // Modifier bits of the last key message translated (Shift, Ctrl, Alt held at that moment).
 int64_t LastKeyModifiers();

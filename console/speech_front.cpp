@@ -1,56 +1,278 @@
-// The speech front, for now the speech log and the write-and-speak family.
+// The speech front's core: start and restart from the settings, the two ways of speaking a
+// text, characters and recordings, and stopping, polling and waiting.
 #include "console/speech_front.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "platform/text/codepage.hpp"
+#include "console/recordings.hpp"
+#include "console/settings.hpp"
+#include "console/speech_state.hpp"
+#include "console/wave_output.hpp"
+#include "platform/message_queue.hpp"
+#include "speech/diphone/diphone_synth.hpp"
+#include "speech/engine_switch.hpp"
 
 namespace console {
+namespace speech_state {
+
+SpeechState& Front() {
+  static SpeechState state;
+  return state;
+}
+
+void Said(char kind, std::string_view text) {
+  if (Front().quiet == 0) LogSpeech(kind, text);
+}
+
+void WaitWhileBusy() {
+  while (SpeechBusy()) WaitMessage();
+}
+
+void PlaySamples(const std::vector<uint8_t>& samples) {
+  PlayWaveImage(WaveImage(samples));
+  WaitWhileBusy();
+}
+
+}  // namespace speech_state
+
 namespace {
 
-std::FILE* SpeechLog() {
-  static std::FILE* log = [] {
-    const char* path = std::getenv("ORAVEN_SPEECH_LOG");
-    return path != nullptr && *path != '\0' ? std::fopen(path, "w") : nullptr;
-  }();
-  return log;
+using speech_state::Front;
+using speech_state::Said;
+using speech_state::WaitWhileBusy;
+
+constexpr std::string_view kDefaultLettersFolder = "c:\\telmar\\som\\letras";
+
+bool IsYes(std::string_view value) {
+  return !value.empty() && value[0] != 'N' && value[0] != 'n';
+}
+
+// Signed whole number of a setting ("-5"); `fallback` when it is not one.
+int SignedSetting(std::string_view section, std::string_view key, int fallback = 0) {
+  std::string value = ReadSetting(section, key);
+  const size_t first = value.find_first_not_of(' ');
+  if (first == std::string::npos) return fallback;
+  const bool negative = value[first] == '-';
+  const int magnitude =
+      SettingNumber(std::string_view(value).substr(first + (negative ? 1 : 0)), -1);
+  if (magnitude < 0) return fallback;
+  return negative ? -magnitude : magnitude;
+}
+
+void LoadSpeedStep(int n) {
+  auto key = [n](std::string_view name) { return std::string(name) + std::to_string(n); };
+  auto number = [&](std::string_view name, int fallback) {
+    return SettingNumber(ReadSetting("SINTETIZADOR", key(name)), fallback);
+  };
+  speech::SetDiphoneTuning(number("CORTEFON", 0), number("SOBRAFON", 0), number("INTERPAL", 0));
+  auto& s = Front();
+  s.wave_cut = IsYes(ReadSetting("SINTETIZADOR", key("CORTAFALA")));
+  s.wave_fast = IsYes(ReadSetting("SINTETIZADOR", key("RAPIDINHO")));
+  SetWaveCut(s.wave_cut);
+  SetWaveFast(s.wave_fast);
+  s.pauses = {number("PAUSAPONTO", 250), number("PAUSAVIRG", 150), number("PAUSADOISPONTOS", 200)};
+  s.speed = n;
+}
+
+// The two lines are shown, not spoken: without its database the voice cannot say them.
+[[noreturn]] void StopForBrokenVoice(int error) {
+  WriteText("Erro de inicializa\xE7\xE3o: " + std::to_string(error));
+  WriteLineEnd();
+  WriteText("Banco de dados de voz: " + std::string(speech::kDiphoneDatabaseName));
+  WriteLineEnd();
+  speech::CloseDiphoneSynth();
+  ReadRawLine();
+  CloseConsole();
+}
+
+void SetFolders(std::string_view program_sound_folder) {
+  RecordingFolders& folders = Folders();
+  folders.program = WithBackslash(program_sound_folder);
+  std::string letters = ReadSetting("TRADUTOR", "DIRLETRAS");
+  folders.letters = WithBackslash(letters.empty() ? kDefaultLettersFolder : letters);
+  // The diphone voice reads its recorded characters from this key; with none given, the
+  // letters folder is the one place such recordings can be.
+  const std::string characters = ReadRawSetting("TRADUTOR", "dirLetras", "", 80);
+  folders.characters = characters.empty() ? folders.letters : WithBackslash(characters);
+}
+
+void StartConfiguredEngine() {
+  auto& s = Front();
+  s.engine_active = false;
+  const std::string wanted = ReadSetting("TRADUTOR", "SAPI");
+  if (!IsYes(wanted)) return;
+  const int voice = SignedSetting("SERVFALA", "VOZ");
+  int rate = SignedSetting("SERVFALA", "VELOCIDADE");
+  const int pitch = SignedSetting("SERVFALA", "TOM");
+  s.engine_number = SignedSetting("SERVFALA", "TIPOSAPI");
+  if (s.engine_number != 4 && rate > 10) rate = 0;
+  s.engine_active = speech::StartEngine(voice, rate, pitch, "", s.engine_number);
+}
+
+void SpeakPiece(const SpeechPiece& piece) {
+  using Kind = SpeechPiece::Kind;
+  switch (piece.kind) {
+    case Kind::kWord:
+      speech::SynthesizePhonetic(speech::TranslateToPhonetic(piece.text), false);
+      break;
+    case Kind::kNumber:
+      PlayWords(piece.text, Gender::kMasculine);
+      break;
+    case Kind::kRecording:
+      PlayRecording(piece.text);
+      break;
+    case Kind::kCharacter:
+      SpeakCharacter(piece.code);
+      break;
+    case Kind::kClick:
+      Click();
+      break;
+    case Kind::kPunctuation:
+      WaitWhileBusy();
+      SpeakCharacter(piece.code);
+      Pause(piece.pause_ms);
+      break;
+  }
+}
+
+void SpeakBuiltIn(std::string_view text) {
+  auto& s = Front();
+  s.cut = false;
+  if (KeyWaiting()) {
+    StopSpeech();
+    return;
+  }
+  Said('T', text);
+  ++s.quiet;
+  for (const SpeechPiece& piece : PlanBuiltInSpeech(text, s.pauses)) {
+    if (s.cut) break;
+    if (KeyWaiting()) {
+      StopSpeech();
+      break;
+    }
+    SpeakPiece(piece);
+  }
+  --s.quiet;
+}
+
+void SpeakWithEngine(std::string_view text) {
+  WaitWhileBusy();
+  if (KeyWaiting()) return;
+  Said('T', text);
+  speech::SpeakText(text);
+  Front().engine_speaking = true;
 }
 
 }  // namespace
 
-void LogSpeech(char kind, std::string_view text) {
-  std::FILE* log = SpeechLog();
-  if (log == nullptr) return;
-  const std::string line = std::string(1, kind) + " " + platform::Cp1252ToUtf8(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), log);
-  std::fflush(log);  // the program may end at any moment through CloseConsole
+void StartSpeech(int speed, std::string_view program_sound_folder) {
+  auto& s = Front();
+  if (!s.started) {
+    StartWaveOutput();
+    s.started = true;
+  }
+  const std::string legacy = ReadSetting("ORAVEN", "LEGADO");
+  SetLegacyFallback(!legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's'));
+  if (speed <= 0) speed = SettingNumber(ReadSetting("TRADUTOR", "VELOCIDADE"), 3);
+  if (speed <= 0 || speed > 5) speed = 3;
+  LoadSpeedStep(speed);
+  if (const int error = speech::StartDiphoneSynth(); error != 0) StopForBrokenVoice(error);
+  SetFolders(program_sound_folder);
+  LoadSpeedStep(speed);
+  StartConfiguredEngine();
 }
 
-void StartSpeech(int, std::string_view) { SpeechLog(); }
-void EndSpeech() {}
+void ReconfigureSpeech(int speed, EngineUse use, int engine, int pitch, int rate, int voice) {
+  auto& s = Front();
+  StopSpeech();
+  if (s.engine_active) speech::CloseEngine();
+  s.engine_active = false;
+  LoadSpeedStep(speed <= 0 || speed > 5 ? 3 : speed);
+  if (use == EngineUse::kBuiltIn) return;
+  if (voice == 0) voice = SignedSetting("SERVFALA", "VOZ");
+  s.engine_number = engine;
+  s.engine_active = speech::StartEngine(voice, rate, pitch, "", engine);
+}
+
+void EndSpeech() {
+  auto& s = Front();
+  WaitWhileBusy();
+  StopSpeech();
+  if (s.engine_active) speech::CloseEngine();
+  s.engine_active = false;
+  speech::CloseDiphoneSynth();
+}
+
+bool EngineActive() {
+  return Front().engine_active;
+}
+int SpeedStep() {
+  return Front().speed;
+}
 
 void Speak(std::string_view text) {
-  if (text.empty()) return;
-  LogSpeech('T', text);
+  if (Front().engine_active) {
+    SpeakWithEngine(text);
+  } else if (!text.empty()) {
+    SpeakBuiltIn(text);
+  }
 }
 
-void SpeakCharacter(uint8_t code) { LogSpeech('C', std::to_string(code)); }
+void Spell(std::string_view text) {
+  for (char c : text) {
+    if (KeyWaiting()) return;
+    if (c == '\t') {
+      PlayRecording("_FON9");
+    } else {
+      SpeakCharacter(static_cast<uint8_t>(c));
+    }
+  }
+}
 
-void StopSpeech() {}
+void SpeakCharacter(uint8_t code) {
+  WaitSpeech();
+  if ((code >= 1 && code <= 11) || (code >= 13 && code <= 31)) return;
+  Said('C', std::to_string(code));
+  PlayWaveFile(CharacterRecording(code));
+}
+
+void PlayRecording(std::string_view name) {
+  WaitSpeech();
+  Said('R', name);
+  PlayWaveFile(NamedRecording(name));
+}
+
+bool RecordingExists(std::string_view name) {
+  return ScriptFileExists(NamedRecording(name));
+}
+
+void StopSpeech() {
+  auto& s = Front();
+  WaveReset();
+  s.cut = true;
+  if (s.engine_active && (speech::IsSpeaking(false) || s.engine_number == 3)) {
+    speech::StopSpeaking();
+  }
+  platform::Messages().Post({platform::MessageId::kWakeSpeech});
+}
 
 bool SpeechBusy() {
   if (KeyWaiting()) {
     StopSpeech();
     return false;
   }
-  return false;
+  if (WaveBusy()) return true;
+  return Front().engine_active && speech::IsSpeaking(false);
 }
 
-void WaitSpeech() {}
+void WaitSpeech() {
+  auto& s = Front();
+  if (!s.engine_speaking) return;
+  WaitWhileBusy();
+  s.engine_speaking = false;
+}
 
 void WriteAndSpeak(std::string_view text) {
   WriteText(text);
@@ -62,6 +284,8 @@ void WriteLineAndSpeak(std::string_view text) {
   WriteLineEnd();
 }
 
-void WriteNumberAndSpeak(int64_t number) { WriteAndSpeak(std::to_string(number)); }
+void WriteNumberAndSpeak(int64_t number) {
+  WriteAndSpeak(std::to_string(number));
+}
 
 }  // namespace console

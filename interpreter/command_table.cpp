@@ -12,7 +12,9 @@
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
 #include "interpreter/control_flow.hpp"
+#include "interpreter/read_commands.hpp"
 #include "interpreter/run_loop.hpp"
+#include "interpreter/speech_commands.hpp"
 
 namespace interpreter {
 namespace {
@@ -72,6 +74,17 @@ constexpr Entry kCommands[] = {
     {"GRAVABYTES", commands::GravaBytes},
     {"LIMPABYTES", commands::LimpaBytes},
     {"FECHABIN", commands::FechaBin},
+    {"FALA", Fala},
+    {"SOLETRA", Soletra},
+    {"FALAHORA", FalaHora},
+    {"TELA", Tela},
+    {"COR", Cor},
+    {"FUNDO", Fundo},
+    {"TITULO", Titulo},
+    {"T\xCDTULO", Titulo},
+    {"BIPA", Bipa},
+    {"MENSAGEM", Mensagem},
+    {"ESPERA", Espera},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace interpreter {
 inline constexpr std::string_view kFileErrorMessage = "Erro no processamento de arquivo";
 
 bool Escreve(State& state, std::string_view args);
-bool Le(State& state, std::string_view args);
+// LE #n target: the next line of a file or network channel into the target.
+bool ReadChannelLine(State& state, std::string_view args);
 
 }  // namespace interpreter

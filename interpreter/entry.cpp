@@ -63,6 +63,7 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   commands::CloseChannels(state);
   commands::ResetByteBuffer();
   ReportOutcome(state, outcome);
+  console::EndSpeech();  // an engine speaks on its own: the last words must be heard
   console::RunExitProcedure();
   std::exit(0);
 }

@@ -4,8 +4,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev
   libespeak-ng-dev espeak-ng-data
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libncurses-dev
+  xvfb x11-apps xdotool tmux
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
 )
 missing=()

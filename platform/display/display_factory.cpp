@@ -1,10 +1,14 @@
 // Picks the display backend; the only place that knows which backends were built.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "platform/display/display.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "platform/display/sdl/sdl_display.hpp"
+#include "platform/display/terminal/terminal_display.hpp"
 
 namespace platform {
 namespace {
@@ -15,17 +19,42 @@ std::optional<std::string> KeysPath() {
   return std::string(path);
 }
 
-}  // namespace
+bool HasEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
 
-// $ORAVEN_DISPLAY names the backend (sdl, terminal, headless). Unset, the order is: sdl when
-// a display server answers, else terminal when standard input and output are a terminal,
-// else headless; a backend that cannot start gives way to the next. Only headless is built
-// so far, so sdl and terminal fall through to it, with a note when they were asked for.
-std::unique_ptr<Display> CreateDisplay() {
+enum class Backend { kSdl, kTerminal, kHeadless };
+
+Backend FirstBackend() {
   const char* wanted = std::getenv("ORAVEN_DISPLAY");
   const std::string name = wanted != nullptr ? wanted : "";
-  if (name == "sdl" || name == "terminal") {
-    std::cerr << "oraven: display \"" << name << "\" is not built in; using headless\n";
+  if (name == "sdl") return Backend::kSdl;
+  if (name == "terminal") return Backend::kTerminal;
+  if (name == "headless") return Backend::kHeadless;
+  if (!name.empty()) std::cerr << "oraven: ORAVEN_DISPLAY=\"" << name << "\" desconhecido\n";
+  if (HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY")) return Backend::kSdl;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return Backend::kTerminal;
+  return Backend::kHeadless;
+}
+
+}  // namespace
+
+// $ORAVEN_DISPLAY names the first backend to try (sdl, terminal, headless). Unset: sdl when a
+// display server is named, else terminal when standard input and output are a terminal, else
+// headless. A backend that cannot start gives way to the next in that order, with one line on
+// standard error.
+std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
+  Backend backend = FirstBackend();
+  std::string error;
+  if (backend == Backend::kSdl) {
+    if (auto display = sdl::CreateSdlDisplay(options, error)) return display;
+    std::cerr << "oraven: a janela SDL n\u00e3o abriu (" << error << "); tentando o terminal\n";
+    backend = Backend::kTerminal;
+  }
+  if (backend == Backend::kTerminal) {
+    if (auto display = terminal::CreateTerminalDisplay(error)) return display;
+    std::cerr << "oraven: o terminal n\u00e3o serve (" << error << "); sem tela\n";
   }
   return std::make_unique<HeadlessDisplay>(KeysPath());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "console/speech_front.hpp"
 #include "tests/console/recording_display.hpp"
 
 namespace console {
@@ -222,6 +223,57 @@ TEST_F(KeyboardTest, RawLineTakesAtMostSizeMinusTwoCharacters) {
   Type({Char('a'), Char('b'), Char('c'), Char('d'), Char('e'), Char(8), Char('f'), Char(13)});
   EXPECT_EQ(ReadRawLine(5), "abf\r\n");
   EXPECT_EQ(RowText(1).substr(0, 4), "abf ");
+}
+
+TEST_F(KeyboardTest, MouseKeys) {
+  platform::Messages().Post({MessageId::kMouseButton, 0});
+  platform::Messages().Post({MessageId::kMouseButton, 1});
+  platform::Messages().Post({MessageId::kMouseButton, 2});
+  platform::Messages().Post({MessageId::kMouseWheel, 1});
+  platform::Messages().Post({MessageId::kMouseWheel, -3});
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(TakeQueued(), (Bytes{13, 27, 0, 67, 0, 72, 0, 80}));
+}
+
+TEST_F(KeyboardTest, TheClickThatActivatesTheWindowIsNoKey) {
+  platform::Messages().Post({MessageId::kFocus, 1, 1});  // gained with a button held
+  platform::Messages().Post({MessageId::kMouseButton, 0});
+  platform::Messages().Post({MessageId::kMouseButton, 0});
+  platform::Messages().Post({MessageId::kFocus, 0, 0});
+  platform::Messages().Post({MessageId::kFocus, 1, 0});  // gained without: clicks count
+  platform::Messages().Post({MessageId::kMouseButton, 1});
+  KeyWaiting();
+  EXPECT_EQ(TakeQueued(), (Bytes{13, 27}));
+}
+
+TEST_F(KeyboardTest, EachByteKeepsTheModifiersItWasTypedWith) {
+  TranslateChar(1, kCtrl);
+  TranslateKeyDown(VirtualKey::kUp, kShift);
+  TranslateChar('x', 0);
+  const std::pair<int, int64_t> expected[] = {{1, kCtrl}, {0, kShift}, {72, kShift}, {'x', 0}};
+  for (const auto& [byte, modifiers] : expected) {
+    EXPECT_EQ(ReadKeyByte(), byte);
+    EXPECT_EQ(ReadKeyModifiers(), modifiers);
+  }
+}
+
+TEST_F(KeyboardTest, ReadKeyEchoedSpeaksTheByte) {
+  std::vector<std::string> said;
+  ObserveSpeechLog([&](char kind, std::string_view text) {
+    said.push_back(std::string(1, kind) + " " + std::string(text));
+  });
+  Type({Char('a'), KeyDown(VirtualKey::kUp)});
+  EXPECT_EQ(ReadKeyEchoed(), 'a');
+  EXPECT_EQ(ReadKeyEchoed(), 0);
+  EXPECT_EQ(ReadKeyByte(), 72);
+  ObserveSpeechLog(nullptr);
+  EXPECT_THAT(said, ElementsAre("C 97", "C 0"));
+}
+
+TEST_F(KeyboardTest, MaskedRawLineLeavesNothingOnScreen) {
+  Type({Char('s'), Char('e'), Char('g'), Char(13)});
+  EXPECT_EQ(ReadRawLine(128, RawEcho::kMasked), "seg\r\n");
+  EXPECT_EQ(RowText(1).find_first_not_of(' '), std::string::npos);
 }
 
 TEST_F(KeyboardTest, CtrlBreakClosesTheConsole) {

@@ -70,6 +70,19 @@ std::string TempDir::Write(const std::string& name, std::string_view contents) c
   return file.string();
 }
 
+void InstallVoiceData(const std::filesystem::path& drive_c) {
+  namespace fs = std::filesystem;
+  const fs::path voice = ORAVEN_VOICE_DIR;
+  const std::pair<const char*, const char*> links[] = {{"letras", "telmar/som/letras"},
+                                                       {"difones", "telmar/som/difones"},
+                                                       {"telvi-som", "telvi/som"}};
+  std::error_code ignored;
+  for (const auto& [from, to] : links) {
+    fs::create_directories((drive_c / to).parent_path(), ignored);
+    fs::create_directory_symlink(voice / from, drive_c / to, ignored);
+  }
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -110,7 +123,7 @@ ProgramRun RunRotalino(const std::string& script_path, const std::string& keys,
     if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   }
   env.insert(env.end(), environment.begin(), environment.end());
-  std::filesystem::create_directories(home.path() / "c");
+  InstallVoiceData(home.path() / "c");
   const pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv = {const_cast<char*>(ORAVEN_ROTALINO),

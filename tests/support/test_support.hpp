@@ -55,4 +55,8 @@ ProgramRun RunRotalino(const std::string& script_path, const std::string& keys =
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// Makes the voice data the build generated reachable in `drive_c` where the settings default
+// to (telmar/som/letras, telmar/som/difones, telvi/som), so a program started there speaks.
+void InstallVoiceData(const std::filesystem::path& drive_c);
+
 }  // namespace testing_support

@@ -1,0 +1,87 @@
+// OpenWord: a web address or a file opened with the program the settings name for its kind,
+// else with the desktop's default handler.
+#include <filesystem>
+#include <string>
+
+#include "console/settings.hpp"
+#include "console/speech_front.hpp"
+#include "console/speech_state.hpp"
+#include "platform/desktop/shell_open.hpp"
+#include "platform/files/path_mapper.hpp"
+#include "platform/text/codepage.hpp"
+#include "platform/text/upper_case.hpp"
+
+namespace console {
+namespace {
+
+struct OpenRequest {
+  std::string program;    // script path or name of the program; empty: the default handler
+  std::string parameter;  // what the program opens
+  bool web_address = false;
+};
+
+bool IsWebAddress(std::string_view word) {
+  return word.starts_with("http://") || word.starts_with("https://") || word.starts_with("www.");
+}
+
+bool HasDrive(std::string_view path) {
+  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
+}
+
+std::string CurrentScriptFolder() {
+  std::error_code error;
+  return platform::HostToScriptPath(std::filesystem::current_path(error).string());
+}
+
+OpenRequest Resolve(std::string_view word) {
+  if (IsWebAddress(word)) return {ReadSetting("ORAVEN", "PROG.HTM"), std::string(word), true};
+  const size_t dot = word.find('.');
+  const std::string kind = dot == std::string_view::npos
+                               ? std::string()
+                               : platform::UpperCp1252(word.substr(dot + 1, 3));
+  if (kind == "EXE" || kind == "COM") {
+    if (HasDrive(word) || word.starts_with('/')) return {std::string(word), {}};
+    std::string folder = CurrentScriptFolder();
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return {folder + std::string(word), {}};
+  }
+  const std::string program = ReadSetting("ORAVEN", "PROG." + kind);
+  if (program.empty()) return {{}, std::string(word)};
+  return {program, std::string(word)};
+}
+
+// Host form of what the program opens: a web address stays, a script path is mapped.
+std::string HostParameter(const OpenRequest& request) {
+  if (request.web_address) return platform::Cp1252ToUtf8(request.parameter);
+  return platform::MapPath(request.parameter);
+}
+
+void Open(const OpenRequest& request) {
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  if (request.program.empty()) {
+    platform::OpenWithDefaultHandler(HostParameter(request), folder);
+    return;
+  }
+  const std::string program = platform::MapPath(request.program);
+  const std::string parameter = request.parameter.empty() ? "" : HostParameter(request);
+  if (platform::IsExecutableFile(program)) {
+    platform::StartDetached(program, parameter, folder);
+  } else if (parameter.empty()) {
+    platform::OpenWithDefaultHandler(program, folder);  // a document named as the program
+  } else {
+    // A program given by name only ("firefox") is looked up as the shell would.
+    platform::StartDetached(platform::Cp1252ToUtf8(request.program), parameter, folder);
+  }
+}
+
+}  // namespace
+
+void OpenWord(std::string_view word) {
+  speech_state::WaitWhileBusy();
+  LogSpeech('S', "open " + std::string(word));
+  Open(Resolve(word));
+  speech_state::WaitWhileBusy();
+}
+
+}  // namespace console

@@ -1,0 +1,154 @@
+// The picture overlay: BMP decoding with the header rules the scripts' pictures follow, and
+// the picture kept for the display.
+#include "console/picture.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/console.hpp"
+#include "platform/files/path_mapper.hpp"
+
+namespace console {
+namespace {
+
+struct Overlay {
+  std::optional<platform::Picture> picture;
+  int x = 0;
+  int y = 0;
+};
+
+Overlay& Current() {
+  static Overlay overlay;
+  return overlay;
+}
+
+uint32_t Le32(std::string_view b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+uint16_t Le16(std::string_view b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+struct Layout {
+  int width;
+  int height;
+  bool top_down;
+  int bits;
+  size_t stride;
+  size_t pixels;   // offset of the pixel data
+  size_t palette;  // offset of the colour table
+  uint32_t palette_size;
+};
+
+// One pixel of row `row` (as stored) at column x, as R, G, B.
+void ReadPixel(std::string_view b, const Layout& l, size_t row_start, int x, uint8_t* out) {
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
+  uint32_t index = 0;
+  switch (l.bits) {
+    case 24:
+    case 32: {
+      const size_t at = row_start + static_cast<size_t>(x) * (l.bits / 8);
+      out[0] = byte(at + 2), out[1] = byte(at + 1), out[2] = byte(at);
+      return;
+    }
+    case 16: {  // 5-5-5
+      const uint16_t v = Le16(b, row_start + static_cast<size_t>(x) * 2);
+      out[0] = static_cast<uint8_t>((v >> 10 & 31) * 255 / 31);
+      out[1] = static_cast<uint8_t>((v >> 5 & 31) * 255 / 31);
+      out[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+      return;
+    }
+    default: {
+      const size_t bit = static_cast<size_t>(x) * l.bits;
+      const int shift = 8 - l.bits - static_cast<int>(bit % 8);
+      index = byte(row_start + bit / 8) >> shift & ((1u << l.bits) - 1);
+    }
+  }
+  if (index >= l.palette_size) {
+    out[0] = out[1] = out[2] = 0;
+    return;
+  }
+  const size_t at = l.palette + index * 4;
+  out[0] = byte(at + 2), out[1] = byte(at + 1), out[2] = byte(at);
+}
+
+std::optional<Layout> ReadLayout(std::string_view b) {
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || Le32(b, 14) != 40) return std::nullopt;
+  Layout l{};
+  l.bits = Le16(b, 28);
+  if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 && l.bits != 24 && l.bits != 32) {
+    return std::nullopt;
+  }
+  // Width and height are the low 16 bits of their fields; a negative height is top-down.
+  const auto height = static_cast<int32_t>(Le32(b, 22));
+  l.top_down = height < 0;
+  l.width = Le32(b, 18) & 0xFFFF;
+  l.height = (l.top_down ? -height : height) & 0xFFFF;
+  l.stride = ((static_cast<size_t>(l.width) * l.bits + 31) / 32) * 4;
+  l.pixels = Le32(b, 10);
+  l.palette = 14 + 40;
+  l.palette_size = l.bits <= 8 ? Le32(b, 46) : 0;
+  if (l.bits <= 8 && l.palette_size == 0) l.palette_size = 1u << l.bits;
+  if (l.palette + static_cast<size_t>(l.palette_size) * 4 > b.size()) return std::nullopt;
+  if (l.width == 0 || l.height == 0 || l.pixels + l.stride * l.height > b.size()) {
+    return std::nullopt;
+  }
+  return l;
+}
+
+}  // namespace
+
+std::optional<platform::Picture> DecodeBmp(std::string_view bytes) {
+  const auto layout = ReadLayout(bytes);
+  if (!layout) return std::nullopt;
+  const Layout& l = *layout;
+  platform::Picture picture{l.width, l.height, {}};
+  picture.rgb.resize(static_cast<size_t>(l.width) * l.height * 3);
+  for (int y = 0; y < l.height; ++y) {
+    const int stored = l.top_down ? y : l.height - 1 - y;  // BMP rows run bottom to top
+    const size_t row_start = l.pixels + l.stride * stored;
+    for (int x = 0; x < l.width; ++x) {
+      ReadPixel(bytes, l, row_start, x, &picture.rgb[(static_cast<size_t>(y) * l.width + x) * 3]);
+    }
+  }
+  return picture;
+}
+
+bool LoadPicture(std::string_view file_name) {
+  std::ifstream file(platform::MapPath(file_name), std::ios::binary);
+  if (!file) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto picture = DecodeBmp(bytes);
+  if (!picture) return false;
+  Overlay& overlay = Current();
+  overlay = {std::move(picture), 0, 0};
+  CurrentDisplay().SetPicture(nullptr, 0, 0);  // the old picture goes; the new one waits
+  return true;
+}
+
+void PlacePicture(int x, int y) {
+  Overlay& overlay = Current();
+  if (!overlay.picture) return;
+  overlay.x = x;
+  overlay.y = y;
+  CurrentDisplay().SetPicture(&*overlay.picture, x, y);
+}
+
+void RemovePicture() {
+  Current() = Overlay{};
+  CurrentDisplay().SetPicture(nullptr, 0, 0);
+  RepaintConsole();
+  PumpAllMessages();
+}
+
+bool HasPicture() {
+  return Current().picture.has_value();
+}
+
+}  // namespace console

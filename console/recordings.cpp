@@ -1,0 +1,113 @@
+// Recording names and folders, reading a recording's samples, and the built-in short sounds.
+#include "console/recordings.hpp"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/files/path_mapper.hpp"
+
+namespace console {
+namespace {
+
+constexpr int kRecordedRate = 11025;
+constexpr size_t kWaveHeaderSize = 44;
+
+void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
+  out.insert(out.end(), tag.begin(), tag.end());
+}
+
+}  // namespace
+
+RecordingFolders& Folders() {
+  static RecordingFolders folders;
+  return folders;
+}
+
+std::string WithBackslash(std::string_view folder) {
+  std::string text(folder);
+  if (!text.empty() && text.back() != '\\') text += '\\';
+  return text;
+}
+
+bool ScriptFileExists(std::string_view script_path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(platform::MapPath(script_path), error);
+}
+
+std::string CharacterRecording(uint8_t code) {
+  std::string path = Folders().characters + "_" + std::to_string(code) + ".wav";
+  return ScriptFileExists(path) ? path : Folders().characters + "_unknown.wav";
+}
+
+std::string NamedRecording(std::string_view name) {
+  const std::string& folder =
+      !name.empty() && name.front() == '_' ? Folders().letters : Folders().program;
+  return folder + std::string(name) + ".wav";
+}
+
+std::string NumberWordFile(std::string_view recording) {
+  return Folders().characters + std::string(recording) + ".wav";
+}
+
+std::optional<std::string> TouchToneFile(uint8_t character) {
+  if (character == '*') character = 'X';
+  if ((character < '0' || character > '9') && character != '#' && character != 'X') {
+    return std::nullopt;
+  }
+  return Folders().characters + "dtmf_" + static_cast<char>(character) + ".wav";
+}
+
+std::optional<std::vector<uint8_t>> RecordingSamples(std::string_view script_path) {
+  std::ifstream file(platform::MapPath(script_path), std::ios::binary);
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+  if (bytes.size() < kWaveHeaderSize) return std::vector<uint8_t>{};
+  bytes.erase(bytes.begin(), bytes.begin() + kWaveHeaderSize);
+  return bytes;
+}
+
+std::vector<uint8_t> WaveImage(const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> image;
+  image.reserve(kWaveHeaderSize + samples.size());
+  const auto size = static_cast<uint32_t>(samples.size());
+  PutTag(image, "RIFF");
+  PutLittleEndian(image, size + 36, 4);
+  PutTag(image, "WAVEfmt ");
+  PutLittleEndian(image, 16, 4);
+  PutLittleEndian(image, 1, 2);  // PCM
+  PutLittleEndian(image, 1, 2);  // mono
+  PutLittleEndian(image, kRecordedRate, 4);
+  PutLittleEndian(image, kRecordedRate, 4);  // bytes per second
+  PutLittleEndian(image, 1, 2);              // block align
+  PutLittleEndian(image, 8, 2);              // bits per sample
+  PutTag(image, "data");
+  PutLittleEndian(image, size, 4);
+  image.insert(image.end(), samples.begin(), samples.end());
+  return image;
+}
+
+std::vector<uint8_t> ClickSound() {
+  std::vector<uint8_t> samples(256, 128);
+  std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<int> level(128, 187);
+  for (int i = 0; i < 64; ++i) samples[i] = static_cast<uint8_t>(level(random));
+  return samples;
+}
+
+std::vector<uint8_t> BuzzSound() {
+  constexpr std::array<uint8_t, 8> kPattern = {128, 112, 96, 80, 64, 80, 96, 112};
+  std::vector<uint8_t> samples(512);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = kPattern[i % kPattern.size()];
+  samples.back() = 128;  // ends at the silence level, so the device does not click
+  return samples;
+}
+
+}  // namespace console

@@ -1,0 +1,21 @@
+// Opening things the way the desktop does: a program with a parameter, or a document or web
+// address with the desktop's default handler (xdg-open). The program runs on its own; the
+// caller does not wait for it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Starts `program` (a host path, or a name looked up in PATH) with `parameter` (none when
+// empty) in the folder `working_folder`. False when it cannot be started.
+bool StartDetached(const std::string& program, const std::string& parameter,
+                   const std::string& working_folder);
+
+// Opens a document or web address (host path or URL, UTF-8) with its default handler.
+bool OpenWithDefaultHandler(const std::string& target, const std::string& working_folder);
+
+// True for an existing regular file that may be executed.
+bool IsExecutableFile(const std::string& path);
+
+}  // namespace platform

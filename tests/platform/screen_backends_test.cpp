@@ -1,0 +1,309 @@
+// The sdl backend under a private Xvfb server (pixels read back with xwd, keys typed with
+// xdotool) and the terminal backend inside a private tmux server (keys with send-keys, the
+// screen with capture-pane). Each test starts and stops its own server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/picture.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::TempDir;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+template <typename Test>
+bool Eventually(Test test, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const auto& e : extra_env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout)) _exit(126);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Exit status of `pid`, or -1 when it has not ended within the limit (it is then killed).
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  if (!Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A private X server on the first free display number from 70.
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int n = 70 + getpid() % 50; n < 200; ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      name_ = ":" + std::to_string(n);
+      pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (Eventually([&] { return fs::exists(socket); }, 5s)) return;
+      Stop();
+    }
+  }
+  ~Xvfb() { Stop(); }
+  bool Running() const { return pid_ > 0; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    WaitFor(pid_, 5s);
+    pid_ = -1;
+  }
+  std::string name_;
+  pid_t pid_ = -1;
+};
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// A window's pixels as xwd writes them (ZPixmap, 24 or 32 bits, either byte order).
+class Screenshot {
+ public:
+  Screenshot(const std::string& display, uint64_t window) {
+    data_ = Output("xwd -silent -display " + display + " -id " + std::to_string(window));
+    if (data_.size() < 100) return;
+    const auto field = [&](int i) {
+      const auto* p = reinterpret_cast<const uint8_t*>(data_.data()) + i * 4;
+      return static_cast<uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    };
+    width_ = static_cast<int>(field(4));
+    height_ = static_cast<int>(field(5));
+    lsb_first_ = field(7) == 0;
+    bytes_per_pixel_ = static_cast<int>(field(11) / 8);
+    stride_ = field(12);
+    pixels_ = field(0) + field(19) * 12;
+  }
+  bool Valid() const { return width_ > 0 && pixels_ + stride_ * height_ <= data_.size(); }
+  int Width() const { return width_; }
+  Rgb At(int x, int y) const {
+    const auto* p = reinterpret_cast<const uint8_t*>(data_.data()) + pixels_ + stride_ * y +
+                    static_cast<size_t>(x) * bytes_per_pixel_;
+    if (lsb_first_) return {p[2], p[1], p[0]};
+    return bytes_per_pixel_ == 4 ? Rgb{p[1], p[2], p[3]} : Rgb{p[0], p[1], p[2]};
+  }
+  // How many pixels of a cell (10 x 20 here) have the colour, within `tolerance` on each
+  // channel (glyph edges are blended with the background).
+  int CountInCell(int column, int row, Rgb colour, int tolerance = 0) const {
+    int count = 0;
+    for (int y = row * 20; y < row * 20 + 20; ++y) {
+      for (int x = column * 10; x < column * 10 + 10; ++x) {
+        const Rgb p = At(x, y);
+        count += std::abs(p.r - colour.r) <= tolerance && std::abs(p.g - colour.g) <= tolerance &&
+                 std::abs(p.b - colour.b) <= tolerance;
+      }
+    }
+    return count;
+  }
+
+ private:
+  std::string data_;
+  int width_ = 0, height_ = 0, bytes_per_pixel_ = 4;
+  size_t stride_ = 0, pixels_ = 0;
+  bool lsb_first_ = true;
+};
+
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kSalmon{255, 128, 128};  // palette 12, where TABCORES sends colour 14
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+
+std::string RedBmp(int width, int height) {
+  const size_t stride = ((static_cast<size_t>(width) * 24 + 31) / 32) * 4;
+  std::string b(54 + stride * height, '\0');
+  const auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(10, 54), put(14, 40), put(18, width), put(22, height);
+  b[26] = 1, b[28] = 24;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) b[54 + stride * y + x * 3 + 2] = static_cast<char>(255);
+  }
+  return b;
+}
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Running()) << "Xvfb did not start (tools/install-packages.sh installs it)";
+    home_.Set("DISPLAY", x_.Name());
+    home_.Set("ORAVEN_DISPLAY", "sdl");
+    testing_support::InstallVoiceData(home_.Path("c"));
+    home_.Set("XDG_CACHE_HOME", home_.Path("cache"));  // fontconfig and Mesa keep caches there
+    Write("config/oraven/Oraven.ini",
+          "[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\nCORLETRA=14\r\nCORFUNDO=1\r\n"
+          "TABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,12\r\n");
+  }
+  void TearDown() override {
+    console::ResetConsoleForTests(nullptr);  // closes the window before the server goes
+  }
+  std::string Write(const std::string& relative, std::string_view contents) {
+    const fs::path file = home_.Path(relative);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << contents;
+    return file.string();
+  }
+
+  Xvfb x_;
+  test_support::TempHome home_;
+};
+
+TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
+  console::ResetConsoleForTests(nullptr);
+  console::OpenConsole();
+  ASSERT_EQ(console::CurrentDisplay().Name(), "sdl");
+  console::ClearScreen();
+  console::WriteText("AB");
+  console::SetTextColour(2);
+  console::WriteText("C\r\n");
+  Write("c/p.bmp", RedBmp(6, 4));
+  ASSERT_TRUE(console::LoadPicture("c:\\p.bmp"));
+  console::PlacePicture(300, 100);
+  console::RepaintConsole();  // the picture survives a repaint
+  ASSERT_TRUE(Eventually([] {
+    console::PumpAllMessages();
+    return console::ConsoleHasFocus();
+  })) << "the window never got the focus";
+  console::CurrentDisplay().ShowCaret(true);  // as while a key is awaited
+  const Screenshot shot(x_.Name(), console::ConsoleWindowHandle());
+  ASSERT_TRUE(shot.Valid());
+  EXPECT_EQ(shot.Width(), 800);
+  EXPECT_EQ(shot.At(0, 0), kBlue);                     // the background of the start attribute
+  EXPECT_GT(shot.CountInCell(0, 0, kSalmon, 60), 10);  // "A" in the remapped text colour
+  EXPECT_GT(shot.CountInCell(1, 0, kSalmon, 60), 10);
+  EXPECT_EQ(shot.CountInCell(1, 0, kGreen, 60), 0);
+  EXPECT_GT(shot.CountInCell(2, 0, kGreen, 60), 10);  // "C" after the colour change
+  EXPECT_EQ(shot.CountInCell(3, 0, kBlue), 200);      // an empty cell is all background
+  EXPECT_EQ(shot.CountInCell(0, 1, kWhite), 20);      // the bar caret: 10 wide, 2 high, row 2
+  EXPECT_EQ(shot.At(300, 100), kRed);
+  EXPECT_EQ(shot.At(305, 103), kRed);
+  EXPECT_EQ(shot.At(306, 104), kBlue);
+  console::RemovePicture();
+  EXPECT_TRUE(Eventually([&] {
+    console::PumpAllMessages();  // a burst of drawing is shown at the next poll
+    return Screenshot(x_.Name(), console::ConsoleWindowHandle()).At(300, 100) == kBlue;
+  }));
+}
+
+TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
+  const std::string script = Write(
+      "le.rot", "ESCREVE \"Digite:\"\nLE $a\nESCREVE \"lido \" $a\nLE TECLA $k\nESCREVE $k\n");
+  const std::string dump = home_.Path("screen.txt");
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script},
+                              {"ORAVEN_SCREEN_DUMP=" + dump, "SDL_RENDER_DRIVER=software"});
+  const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
+  const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
+  ASSERT_FALSE(window.empty());
+  Output(xdotool + "windowfocus --sync " + window);
+  Output(xdotool + "type --delay 20 'oi' && " + xdotool + "key Return ctrl+Up");
+  EXPECT_EQ(WaitFor(program, 10s), 0);
+  EXPECT_EQ(testing_support::ReadFile(dump).substr(0, 29), "Digite:\noi\nlido oi\n010#0#113\n");
+}
+
+// tmux on a private socket, removed at the end.
+class Tmux {
+ public:
+  Tmux() : socket_("oraven-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  std::string Run(const std::string& arguments) {
+    return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  std::string Screen() { return Run("capture-pane -p -t 0"); }
+
+ private:
+  std::string socket_;
+};
+
+TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
+  TempDir home;
+  const std::string script =
+      home.Write("le.rot", "ESCREVE \"Nome:\"\nLE $a\nESCREVE \"lido \" $a\nLE $k &\nESCREVE $k\n");
+  Tmux tmux;
+  const std::string h = home.path().string();
+  testing_support::InstallVoiceData(home.path());
+  const std::string env = "env HOME=" + h + " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h +
+                          " XDG_CACHE_HOME=" + h + " ORAVEN_C=" + h +
+                          " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null";
+  tmux.Run("new-session -d -x 100 -y 30 '" + env + " " + ORAVEN_ROTALINO + " " + script +
+           "; echo FIM=$?; sleep 60'");
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("Nome:") != std::string::npos; }));
+  EXPECT_EQ(tmux.Run("display -p -t 0 '#{cursor_x},#{cursor_y}'"), "0,1\n");
+  EXPECT_EQ(tmux.Run("display -p -t 0 '#{pane_title}'"), "rotalino\n");
+  tmux.Run("send-keys -t 0 o i x BSpace Enter");
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("lido oi") != std::string::npos; }));
+  tmux.Run("send-keys -t 0 C-c");  // a key for the script, not a signal
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
+  // The terminal is back to the shell's screen; the program's screen is gone with it.
+  EXPECT_EQ(tmux.Screen().find("lido oi"), std::string::npos);
+}
+
+TEST(TerminalBackendTest, ASmallTerminalKeepsTheCursorRowAndAKillRestoresIt) {
+  TempDir home;
+  std::string lines;
+  for (int i = 1; i <= 20; ++i) lines += "ESCREVE \"linha " + std::to_string(i) + "\"\n";
+  const std::string script = home.Write("longo.rot", lines + "LE $a\n");
+  testing_support::InstallVoiceData(home.path());
+  Tmux tmux;
+  tmux.Run("new-session -d -x 60 -y 10 'env HOME=" + home.path().string() + " XDG_CONFIG_HOME=" +
+           home.path().string() + " ORAVEN_C=" + home.path().string() +
+           " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null " + ORAVEN_ROTALINO + " " + script +
+           "; echo FIM; stty -a | tr \" \" \"\\n\" | grep -x -- -icanon; sleep 60'");
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("linha 20") != std::string::npos; }));
+  EXPECT_EQ(tmux.Run("display -p -t 0 '#{cursor_y}'"), "9\n");  // the last row of the pane
+  EXPECT_EQ(tmux.Screen().find("linha 1\n"), std::string::npos);
+  const std::string pid = tmux.Run("display -p -t 0 '#{pane_pid}'");
+  Output("pkill -TERM -P " + pid);
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("FIM") != std::string::npos; }));
+  EXPECT_EQ(tmux.Screen().find("-icanon"), std::string::npos) << "raw mode left behind";
+}
+
+}  // namespace
