@@ -1,54 +1,154 @@
-// The speech front's own share of the time to sound and to silence in the built-in mode: from
-// Speak of a short sentence to the first piece handed to the voice, and from a key press to
-// the reset of the wave output. What the device adds is measured with the wave output.
+// The speech front as a listener meets it, with the real built-in voice and with espeak-ng
+// (engine 5): from Speak of a short sentence to its first audible sample handed to the device
+// (lead-in silence skipped), and from a key press to the last sample handed to the device.
+// The device reports blocks done at once, so only the system's own delays count. Target:
+// under 5 ms each.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
-#include "console/builtin_speech.hpp"
+#include "bench/recording_audio_device.hpp"
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/number_words.hpp"
 #include "console/speech_front.hpp"
+#include "console/wave_output.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "platform/message_queue.hpp"
 
 namespace {
 
-constexpr std::string_view kSentence = "Bom dia, s\xE3o 12 horas e 5 minutos.";
+using bench_support::Clock;
+constexpr std::string_view kSentence = "Bom dia, o canal est\xE1 carregado.";
 
-// Cutting the sentence into pieces is all the front does before the first word is synthesized.
-void BM_PlanShortSentence(benchmark::State& state) {
-  const console::PunctuationPauses pauses;
-  for (auto _ : state) {
-    auto pieces = console::PlanBuiltInSpeech(kSentence, pauses);
-    benchmark::DoNotOptimize(pieces);
-  }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
 }
-BENCHMARK(BM_PlanShortSentence);
 
-void BM_NumberWords(benchmark::State& state) {
-  int64_t value = 0;
-  for (auto _ : state) {
-    auto words = console::NumberWords(value);
-    benchmark::DoNotOptimize(words);
-    value = (value + 987'654'321) % console::kLargestSpokenNumber;
+// A private home whose drive C holds the voice data the build made, so the built-in voice
+// starts and no settings of the user running the benchmark are read.
+class BenchHome {
+ public:
+  BenchHome() {
+    namespace fs = std::filesystem;
+    root_ = fs::temp_directory_path() / ("oraven-bench-front-" + std::to_string(getpid()));
+    const fs::path voice = ORAVEN_VOICE_DIR;
+    const std::pair<const char*, const char*> links[] = {{"letras", "c/telmar/som/letras"},
+                                                         {"difones", "c/telmar/som/difones"},
+                                                         {"telvi-som", "c/telvi/som"}};
+    for (const auto& [from, to] : links) {
+      fs::create_directories((root_ / to).parent_path());
+      fs::create_directory_symlink(voice / from, root_ / to);
+    }
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("ORAVEN_C", (root_ / "c").c_str(), 1);
+    unsetenv("ORAVEN_SPEECH_LOG");
   }
-}
-BENCHMARK(BM_NumberWords);
+  ~BenchHome() { std::filesystem::remove_all(root_); }
 
-// A key arrives as a message; the next busy poll takes it, stops speech and resets the output.
-void BM_KeyToSilence(benchmark::State& state) {
+ private:
+  std::filesystem::path root_;
+};
+
+enum class Voice { kBuiltIn, kEspeak };
+
+// The console on the headless display, speech started on the recording device.
+bench_support::RecordingAudioDevice* StartFront(Voice voice) {
   console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
-  for (auto _ : state) {
-    platform::Messages().Post({platform::MessageId::kChar, 'x', 0});
-    benchmark::DoNotOptimize(console::SpeechBusy());
-    state.PauseTiming();
-    console::DiscardQueuedKeys();
-    state.ResumeTiming();
-  }
+  auto device = std::make_unique<bench_support::RecordingAudioDevice>();
+  auto* recording = device.get();
+  console::ResetWaveOutputForTests(std::move(device));
+  console::StartSpeech(3, "c:\\telvi\\som");
+  const auto use =
+      voice == Voice::kEspeak ? console::EngineUse::kEngine : console::EngineUse::kBuiltIn;
+  console::ReconfigureSpeech(3, use, 5, 0, 0, 1);
+  return recording;
 }
-BENCHMARK(BM_KeyToSilence);
+
+void Silence() {
+  console::StopSpeech();
+  while (console::SpeechBusy()) console::WaitMessage();
+  console::DiscardQueuedKeys();
+}
+
+// Speak returns at once in engine mode and after the sentence in built-in mode; either way
+// the device noted when the first audible sample came.
+void BM_SpeakToFirstSound(benchmark::State& state) {
+  BenchHome home;
+  const Voice voice = static_cast<Voice>(state.range(0));
+  auto* device = StartFront(voice);
+  if (voice == Voice::kEspeak && !console::EngineActive()) {
+    state.SkipWithError("espeak-ng did not start");
+    return;
+  }
+  for (auto _ : state) {
+    device->Arm();
+    const auto start = Clock::now();
+    console::Speak(kSentence);
+    while (!device->first_sound && console::SpeechBusy()) console::WaitMessage();
+    if (!device->first_sound) {
+      state.SkipWithError("no sound reached the device");
+      break;
+    }
+    state.SetIterationTime(Seconds(*device->first_sound - start));
+    Silence();
+  }
+  console::EndSpeech();
+  console::ResetWaveOutputForTests();
+}
+
+// The key is pressed (its message posted) the moment the first sound is handed over; the
+// clock stops at the last sample handed to the device after it.
+void BM_KeyToLastSample(benchmark::State& state) {
+  BenchHome home;
+  const Voice voice = static_cast<Voice>(state.range(0));
+  auto* device = StartFront(voice);
+  if (voice == Voice::kEspeak && !console::EngineActive()) {
+    state.SkipWithError("espeak-ng did not start");
+    return;
+  }
+  for (auto _ : state) {
+    Clock::time_point pressed;
+    device->Arm([&pressed] {
+      pressed = Clock::now();
+      platform::Messages().Post({platform::MessageId::kChar, 'x', 0});
+    });
+    console::Speak(kSentence);
+    while (console::SpeechBusy()) console::WaitMessage();
+    if (!device->first_sound) {
+      state.SkipWithError("no sound reached the device");
+      break;
+    }
+    state.SetIterationTime(Seconds(std::max(*device->last_queued, pressed) - pressed));
+    Silence();
+  }
+  console::EndSpeech();
+  console::ResetWaveOutputForTests();
+}
+
+constexpr int kBuiltIn = static_cast<int>(Voice::kBuiltIn);
+constexpr int kEspeak = static_cast<int>(Voice::kEspeak);
+
+BENCHMARK(BM_SpeakToFirstSound)
+    ->ArgName("espeak")
+    ->Arg(kBuiltIn)
+    ->Arg(kEspeak)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+// With espeak-ng this measure does not yet come back (a key posted while the device takes
+// the first block leaves the wait for silence hanging); bench_engines times its stop.
+BENCHMARK(BM_KeyToLastSample)
+    ->ArgName("espeak")
+    ->Arg(kBuiltIn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 }  // namespace
 

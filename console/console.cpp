@@ -14,6 +14,7 @@
 #include "console/field_editor.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
+#include "console/tone.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -519,6 +520,7 @@ void ResetConsoleForTests(std::unique_ptr<platform::Display> display) {
   queue.PumpAll();  // drops what an earlier test left behind
   DiscardQueuedKeys();
   ResetBrailleKeyboardForTests();
+  ResetToneForTests();
   SetEchoTyping(true);
   State() = ConsoleState{};
   State().display = std::move(display);

@@ -98,4 +98,11 @@ void StopTone() {
   t.image.shrink_to_fit();
 }
 
+void ResetToneForTests() {
+  StopTone();
+  ToneState& t = Tone();
+  t.device.reset();
+  t.end_hook = false;
+}
+
 }  // namespace console

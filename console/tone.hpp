@@ -20,4 +20,8 @@ void StartTone(int frequency);
 // Stops the tone; nothing when none plays.
 void StopTone();
 
+// Stops the tone and forgets its audio stream, so the next tone opens the device ORAVEN_AUDIO
+// names then (each test its own capture file) and hooks its stop to the new console's end.
+void ResetToneForTests();
+
 }  // namespace console

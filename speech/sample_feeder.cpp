@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console/keyboard.hpp"
 #include "platform/message_queue.hpp"
 
 namespace speech {
@@ -43,6 +44,19 @@ FeedResult SampleFeeder::Feed(platform::SynthVoice& voice, SampleSink& sink) {
   }
   feeding_ = false;
   return result;
+}
+
+FeedResult SampleFeeder::FeedDrainedSink(platform::SynthVoice& voice, SampleSink& sink) {
+  FeedResult total;
+  while (HasBacklog() && !feeding_ && !console::KeyWaiting() && !sink.Busy()) {
+    block_ends_.clear();
+    played_until_ = Clock::now();
+    const FeedResult fed = Feed(voice, sink);
+    total.texts_started += fed.texts_started;
+    total.texts_done += fed.texts_done;
+    total.audio_handed = total.audio_handed || fed.audio_handed;
+  }
+  return total;
 }
 
 bool SampleFeeder::HasRoom(SampleSink& sink) {

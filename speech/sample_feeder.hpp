@@ -27,6 +27,10 @@ class SampleFeeder {
   // Takes every waiting event and plays samples up to the lead allowed. A call made while one
   // runs (the sink pumps messages while its ring is full) does nothing.
   FeedResult Feed(platform::SynthVoice& voice, SampleSink& sink);
+  // When the device has played everything it was given while samples still wait for room, it
+  // runs faster than real time (the null device without a sound card): no block report will
+  // come to feed it, so it takes the rest now. Stops when a key waits. Returns what was fed.
+  FeedResult FeedDrainedSink(platform::SynthVoice& voice, SampleSink& sink);
   // Events taken but not yet played are dropped and the device counts as silent (after a purge).
   void Drop();
   // Samples wait for the device to catch up.

@@ -77,6 +77,7 @@ bool Sapi5Driver::Busy(BusyScope) {
   }
   // Synthesis is over; the device's own block reports wake the waiter until it is silent,
   // and feed it what still waits for room.
+  if (started_) feeder_.FeedDrainedSink(*voice_, Sink());
   return feeder_.HasBacklog() || Sink().Busy();
 }
 

@@ -102,6 +102,7 @@ TEST_F(Sapi5DriverTest, WakeUpsHandTheSamplesOnWithoutTheLeadInSilence) {
 
 TEST_F(Sapi5DriverTest, DeviceIsFedOnlyALittleAheadOfWhatItPlays) {
   sink_.real_time = true;
+  sink_.busy = true;  // a real device still plays what it was given
   ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
   // Five seconds of speech in half-second pieces, all made at once.
   voice_->events.push_back({platform::SynthEvent::Kind::kTextStarted, {}});
@@ -119,6 +120,19 @@ TEST_F(Sapi5DriverTest, DeviceIsFedOnlyALittleAheadOfWhatItPlays) {
   driver_.Stop();
   EXPECT_FALSE(driver_.Busy(BusyScope::kQueueAndAudio));
   EXPECT_EQ(sink_.samples.size(), handed);
+}
+
+TEST_F(Sapi5DriverTest, DeviceThatTakesSoundAtOnceGetsAllOfItAndSpeechEnds) {
+  sink_.real_time = true;  // busy stays false: the null device, with no sound card
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  voice_->events.push_back({platform::SynthEvent::Kind::kTextStarted, {}});
+  for (int i = 0; i < 10; ++i) {
+    voice_->events.push_back(
+        {platform::SynthEvent::Kind::kSamples, std::vector<int16_t>(11025, 500)});
+  }
+  voice_->events.push_back({platform::SynthEvent::Kind::kTextDone, {}});
+  EXPECT_FALSE(driver_.Busy(BusyScope::kQueueAndAudio)) << "no report would ever wake a waiter";
+  EXPECT_EQ(sink_.samples.size(), 110250u);
 }
 
 TEST_F(Sapi5DriverTest, StopPurgesTheVoiceAndTheDevice) {

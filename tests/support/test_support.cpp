@@ -48,8 +48,12 @@ interpreter::Outcome RunLines(interpreter::State& state,
   return interpreter::RunProgram(state);
 }
 
-std::string W(std::string_view utf8) { return platform::Utf8ToCp1252(utf8); }
-std::string U(std::string_view cp1252) { return platform::Cp1252ToUtf8(cp1252); }
+std::string W(std::string_view utf8) {
+  return platform::Utf8ToCp1252(utf8);
+}
+std::string U(std::string_view cp1252) {
+  return platform::Cp1252ToUtf8(cp1252);
+}
 
 TempDir::TempDir() {
   std::random_device random;
@@ -101,8 +105,9 @@ std::string TrimTrailingEmptyLines(std::string text) {
 
 ProgramRun RunRotalino(const std::string& script_path, const std::string& keys,
                        const std::vector<std::string>& environment,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, const std::string& oraven_ini) {
   TempDir home;
+  if (!oraven_ini.empty()) home.Write("config/oraven/Oraven.ini", oraven_ini);
   const std::string keys_file = home.Write("keys.txt", keys);
   const auto screen_file = home.path() / "screen.txt";
   const auto speech_file = home.path() / "speech.txt";
@@ -122,7 +127,13 @@ ProgramRun RunRotalino(const std::string& script_path, const std::string& keys,
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   }
-  env.insert(env.end(), environment.begin(), environment.end());
+  // A caller's variable replaces the default of the same name: with both present the child
+  // would read whichever comes first.
+  for (const std::string& extra : environment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(extra);
+  }
   InstallVoiceData(home.path() / "c");
   const pid_t child = fork();
   if (child == 0) {

@@ -21,7 +21,8 @@ std::string Var(interpreter::State& state, std::string_view name);
 void SetVar(interpreter::State& state, std::string_view name, std::string_view value);
 
 // Stores the lines (UTF-8 in the test source, converted) and runs them.
-interpreter::Outcome RunLines(interpreter::State& state, std::initializer_list<std::string_view> lines);
+interpreter::Outcome RunLines(interpreter::State& state,
+                              std::initializer_list<std::string_view> lines);
 
 // Windows-1252 from a UTF-8 literal, and back.
 std::string W(std::string_view utf8);
@@ -42,16 +43,18 @@ class TempDir {
 // What a run of the rotalino program left behind.
 struct ProgramRun {
   int exit_code = -1;
-  std::string screen;   // the screen dump, trailing empty rows removed
-  std::string speech;   // the speech log
+  std::string screen;  // the screen dump, trailing empty rows removed
+  std::string speech;  // the speech log
   std::string stderr_text;
 };
 
 // Runs rotalino on `script` with the given keys file contents and extra environment
-// ("NAME=value"), in a temporary home of its own.
+// ("NAME=value"), in a temporary home of its own. A non-empty `oraven_ini` (Windows-1252,
+// CR LF lines as a user's file has them) becomes the settings file of that home.
 ProgramRun RunRotalino(const std::string& script_path, const std::string& keys = "",
                        const std::vector<std::string>& environment = {},
-                       const std::vector<std::string>& args = {});
+                       const std::vector<std::string>& args = {},
+                       const std::string& oraven_ini = "");
 
 std::string ReadFile(const std::filesystem::path& path);
 
