@@ -5,9 +5,11 @@
 
 namespace platform {
 
+// Never destroyed: engines, devices and their threads may still post or unregister while
+// other static objects are torn down after exit(), and the queue must outlive them all.
 MessageQueue& Messages() {
-  static MessageQueue queue;
-  return queue;
+  static MessageQueue* const queue = new MessageQueue();
+  return *queue;
 }
 
 void MessageQueue::Post(const Message& message) {

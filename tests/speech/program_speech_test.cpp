@@ -85,6 +85,16 @@ TEST_P(ProgramSpeech, TimedKeyCutsLongSpeechAndIsReadNext) {
   EXPECT_LT(samples.size(), 8 * kRate) << "sound went on after the key";
 }
 
+// The keys run out while the voice still talks: the console closes as if its window were
+// closed, and the program must end cleanly with the voice's threads still about.
+TEST_P(ProgramSpeech, ClosingWhileSpeakingEndsCleanly) {
+  std::string sentence;
+  for (int i = 0; i < 2; ++i) sentence += "Esta é uma frase comprida que ninguém interrompe. ";
+  const auto run = Run("FALA \"" + sentence + "\" &\nLE TECLA $k\nESCREVE \"nunca\"\n");
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.screen, "");
+}
+
 // Without a sound card the device is null and takes sound faster than it would play: engine
 // speech must still end, not wait forever for a device report that never comes.
 TEST(ProgramSpeechWithoutSound, EngineModeRunsToTheEnd) {
