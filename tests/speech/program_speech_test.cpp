@@ -74,15 +74,16 @@ TEST_P(ProgramSpeech, TimedKeyCutsLongSpeechAndIsReadNext) {
   const auto run = Run("FALA \"" + sentence +
                            "\"\n"
                            "LE TECLA $k\n"
-                           "ESCREVE \"tecla=\" $k\n",
+                           "ESCREVE MUDO \"tecla=\" $k\n"
+                           "TERMINA MUDO\n",
                        "wait: 700\nx\n");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.screen, "tecla=000#120\n");
   const auto samples = Captured();
   EXPECT_GT(LoudSamples(samples), 0u) << "speech was heard before the key";
-  // The sentences last about eighteen seconds; the key is due 0.7 s after the start and
-  // speech stops well before its end.
-  EXPECT_LT(samples.size(), 8 * kRate) << "sound went on after the key";
+  // The sentences last about eighteen seconds and nothing is said after them; the key is
+  // due 0.7 s after the start, and the sound stops with it.
+  EXPECT_LT(samples.size(), 3 * kRate) << "sound went on after the key";
 }
 
 // The keys run out while the voice still talks: the console closes as if its window were
