@@ -78,7 +78,10 @@ bool Sapi4Driver::Start(int voice, int rate, int pitch, std::string_view output_
 
 void Sapi4Driver::Dispatch() {
   if (!started_) return;
-  const FeedResult fed = feeder_.Feed(*voice_, Sink());
+  Account(feeder_.Feed(*voice_, Sink()));
+}
+
+void Sapi4Driver::Account(const FeedResult& fed) {
   pending_texts_ = std::max(0, pending_texts_ - fed.texts_done);
   if (fed.audio_handed) audio_playing_ = true;
 }
@@ -103,6 +106,9 @@ void Sapi4Driver::Speak(std::string_view text) {
 bool Sapi4Driver::Busy(BusyScope scope) {
   if (!started_) return false;
   Dispatch();
+  // A device that has played all it was given gets the rest at once: without a sound card
+  // no block report would come to ask for it, and the audio would never end.
+  Account(feeder_.FeedDrainedSink(*voice_, Sink()));
   // The audio stops when the engine has nothing left and the device has played it all.
   if (audio_playing_ && pending_texts_ == 0 && voice_->Idle() && !feeder_.HasBacklog() &&
       !Sink().Busy()) {

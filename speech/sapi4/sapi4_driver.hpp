@@ -38,6 +38,8 @@ class Sapi4Driver final : public EngineDriver {
   SampleSink& Sink() { return file_sink_ ? *file_sink_ : device_sink_; }
   // Takes the engine's notifications and plays its samples.
   void Dispatch();
+  // Counts the texts the engine finished and notes that audio reached the device.
+  void Account(const FeedResult& fed);
 
   std::shared_ptr<platform::SynthVoice> voice_;
   SampleSink& device_sink_;

@@ -97,19 +97,26 @@ TEST_P(ProgramSpeech, ClosingWhileSpeakingEndsCleanly) {
 }
 
 // Without a sound card the device is null and takes sound faster than it would play: engine
-// speech must still end, not wait forever for a device report that never comes.
-TEST(ProgramSpeechWithoutSound, EngineModeRunsToTheEnd) {
+// speech must still end, not wait forever for a device report that never comes. Engines 5
+// (SAPI 5) and 4 (SAPI 4 modes) both feed the device through the same feeder.
+class ProgramSpeechWithoutSound : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramSpeechWithoutSound, EngineModeRunsToTheEnd) {
+  std::string settings = SettingsFile(true);
+  settings.replace(settings.find("TIPOSAPI=5"), 10, "TIPOSAPI=" + std::to_string(GetParam()));
   testing_support::TempDir dir;
   const std::string path =
       dir.Write("fala.rot", testing_support::W("FALA \"O canal está carregado\"\n"
                                                "FALA \"Segunda frase\"\n"
                                                "ESCREVE \"fim\"\n"));
   const auto run =
-      testing_support::RunRotalino(path, "", {"ORAVEN_AUDIO=null"}, {}, SettingsFile(true));
+      testing_support::RunRotalino(path, "", {"ORAVEN_AUDIO=null"}, {}, settings);
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.screen, "fim\n");
   EXPECT_EQ(run.speech, "T O canal está carregado\nT Segunda frase\nT fim\nT Fim do script\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProgramSpeechWithoutSound, ::testing::Values(5, 4));
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProgramSpeech,
                          ::testing::Values(Mode{"Engine", true}, Mode{"BuiltIn", false}),
