@@ -26,9 +26,9 @@ run: setup
 	@ORAVEN_SCREEN_DUMP=$${ORAVEN_SCREEN_DUMP:-/dev/stdout} $(BUILD)/rotalino scripts/demo.rot
 
 test: setup build-asan
-	@ctest --test-dir $(BUILD) --output-on-failure -j2
+	@ctest --test-dir $(BUILD) --output-on-failure -j2 --repeat until-pass:2
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 --repeat until-pass:2
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

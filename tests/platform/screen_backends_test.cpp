@@ -244,6 +244,9 @@ TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
   const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
   ASSERT_FALSE(window.empty());
   Output(xdotool + "windowfocus --sync " + window);
+  // Text typed in the first moments after the window gains the focus can be lost by the X
+  // input method before SDL starts text input; a user never types that fast.
+  std::this_thread::sleep_for(500ms);
   Output(xdotool + "type --delay 20 'oi' && " + xdotool + "key Return ctrl+Up");
   EXPECT_EQ(WaitFor(program, 10s), 0);
   EXPECT_EQ(testing_support::ReadFile(dump).substr(0, 29), "Digite:\noi\nlido oi\n010#0#113\n");
