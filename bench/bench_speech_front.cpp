@@ -70,6 +70,18 @@ bench_support::RecordingAudioDevice* StartFront(Voice voice) {
   return recording;
 }
 
+// The front on the chosen voice, or nullptr (the benchmark marked as failed) when espeak-ng
+// did not start.
+bench_support::RecordingAudioDevice* StartFrontOrSkip(benchmark::State& state) {
+  const Voice voice = static_cast<Voice>(state.range(0));
+  auto* device = StartFront(voice);
+  if (voice == Voice::kEspeak && !console::EngineActive()) {
+    state.SkipWithError("espeak-ng did not start");
+    return nullptr;
+  }
+  return device;
+}
+
 void Silence() {
   console::StopSpeech();
   while (console::SpeechBusy()) console::WaitMessage();
@@ -80,12 +92,8 @@ void Silence() {
 // the device noted when the first audible sample came.
 void BM_SpeakToFirstSound(benchmark::State& state) {
   BenchHome home;
-  const Voice voice = static_cast<Voice>(state.range(0));
-  auto* device = StartFront(voice);
-  if (voice == Voice::kEspeak && !console::EngineActive()) {
-    state.SkipWithError("espeak-ng did not start");
-    return;
-  }
+  auto* device = StartFrontOrSkip(state);
+  if (device == nullptr) return;
   for (auto _ : state) {
     device->Arm();
     const auto start = Clock::now();
@@ -106,12 +114,8 @@ void BM_SpeakToFirstSound(benchmark::State& state) {
 // clock stops at the last sample handed to the device after it.
 void BM_KeyToLastSample(benchmark::State& state) {
   BenchHome home;
-  const Voice voice = static_cast<Voice>(state.range(0));
-  auto* device = StartFront(voice);
-  if (voice == Voice::kEspeak && !console::EngineActive()) {
-    state.SkipWithError("espeak-ng did not start");
-    return;
-  }
+  auto* device = StartFrontOrSkip(state);
+  if (device == nullptr) return;
   for (auto _ : state) {
     Clock::time_point pressed;
     device->Arm([&pressed] {

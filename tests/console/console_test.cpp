@@ -11,6 +11,7 @@
 
 #include "console/settings.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace console {
 namespace {
@@ -27,20 +28,10 @@ std::filesystem::path FreshTempDir(std::string_view name) {
   return dir;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto display = std::make_unique<RecordingDisplay>();
-    display_ = display.get();
-    ResetConsoleForTests(std::move(display));
-    OpenConsole();
+    display_ = console_test::OpenWithRecordingDisplay();
     display_->runs.clear();
   }
 
@@ -263,10 +254,7 @@ class VideoSettingsTest : public ::testing::Test {
     if (ReadRawSetting("VIDEO", "PROBE", "absent") != "here") {
       GTEST_SKIP() << "the settings reader does not read Oraven.ini on this build";
     }
-    auto display = std::make_unique<RecordingDisplay>();
-    display_ = display.get();
-    ResetConsoleForTests(std::move(display));
-    OpenConsole();
+    display_ = console_test::OpenWithRecordingDisplay();
   }
 
   std::optional<std::string> old_config_;
@@ -329,9 +317,9 @@ TEST_F(ProgramEndTest, ExitProcedureRetitlesRunsHooksInReverseAndDumpsOnce) {
   RunExitProcedure();
   EXPECT_EQ(WindowTitle(), "Programa terminado");
   EXPECT_FALSE(BreakEnabled());
-  EXPECT_EQ(ReadFile(dir_ / "hooks.txt"), "ba");
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "hooks.txt"), "ba");
   std::string expected = "ol\xC3\xA1\n  segunda\n" + std::string(23, '\n');
-  EXPECT_EQ(ReadFile(dir_ / "screen.txt"), expected);
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "screen.txt"), expected);
 }
 
 TEST_F(ProgramEndTest, ExitProcedureLeavesTheTitleWhenNoWindowExists) {
@@ -352,8 +340,8 @@ TEST_F(ProgramEndTest, CloseConsoleExitsWithZeroAfterHooksAndDumpRunOnce) {
         CloseConsole();
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadFile(dir_ / "hooks.txt"), "h");
-  EXPECT_EQ(ReadFile(dir_ / "screen.txt").substr(0, 4), "fim\n");
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "hooks.txt"), "h");
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "screen.txt").substr(0, 4), "fim\n");
 }
 
 TEST_F(ProgramEndTest, CloseMessageEndsTheProgramThroughCloseConsole) {
@@ -365,7 +353,7 @@ TEST_F(ProgramEndTest, CloseMessageEndsTheProgramThroughCloseConsole) {
         std::exit(3);  // not reached when the close is handled
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadFile(dir_ / "hooks.txt"), "closed");
+  EXPECT_EQ(testing_support::ReadFile(dir_ / "hooks.txt"), "closed");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -60,10 +59,7 @@ Keys operator+(Keys a, const Keys& b) {
 class FieldEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto display = std::make_unique<console_test::RecordingDisplay>();
-    display_ = display.get();
-    ResetConsoleForTests(std::move(display));
-    OpenConsole();
+    display_ = console_test::OpenWithRecordingDisplay();
     ObserveSpeechLog([this](char kind, std::string_view text) {
       said_.push_back(std::string(1, kind) + " " + std::string(text));
     });

@@ -24,12 +24,7 @@ constexpr int64_t kAlt = platform::kAlt;
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto display = std::make_unique<RecordingDisplay>();
-    display_ = display.get();
-    ResetConsoleForTests(std::move(display));
-    OpenConsole();
-  }
+  void SetUp() override { display_ = console_test::OpenWithRecordingDisplay(); }
 
   Bytes TakeQueued() {
     Bytes bytes;

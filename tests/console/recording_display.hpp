@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "platform/display/display.hpp"
 
 namespace console_test {
@@ -66,5 +68,14 @@ class RecordingDisplay : public platform::Display {
   std::vector<std::string> titles;
   ScriptedKeys input;
 };
+
+// Gives the console a fresh recording display and opens it: the start of most console tests.
+inline RecordingDisplay* OpenWithRecordingDisplay() {
+  auto display = std::make_unique<RecordingDisplay>();
+  RecordingDisplay* recording = display.get();
+  console::ResetConsoleForTests(std::move(display));
+  console::OpenConsole();
+  return recording;
+}
 
 }  // namespace console_test
