@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_families.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
@@ -42,6 +43,7 @@ std::string Value(interpreter::State& state, std::string_view name) {
 void BM_AccumulatorWalk(benchmark::State& bench) {
   const int64_t entries = bench.range(0);
   const std::vector<std::string> lines = Script(entries);
+  commands::InstallAllCommands();
   interpreter::State& state = interpreter::Interpreter();
   for (auto _ : bench) {
     interpreter::ResetState(state);

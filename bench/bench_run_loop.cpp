@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/command_families.hpp"
 #include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
 
@@ -24,6 +25,7 @@ void BM_CountingLoop(benchmark::State& bench) {
   const std::vector<std::string> lines = {
       "SEJA $soma 0", "REPETE i " + std::to_string(bench.range(0)), "  SEJA $soma ($soma + i)",
       "  SE $soma > 0 * positivo", "FIM REPETE"};
+  commands::InstallAllCommands();
   State& state = interpreter::Interpreter();
   for (auto _ : bench) {
     Store(state, lines);
@@ -39,6 +41,7 @@ void BM_CallsIntoALargeStore(benchmark::State& bench) {
   for (int i = 0; i < 4000; ++i) lines.push_back("* filler " + std::to_string(i));
   lines.push_back("@sub");
   lines.push_back("RETORNA");
+  commands::InstallAllCommands();
   State& state = interpreter::Interpreter();
   for (auto _ : bench) {
     Store(state, lines);

@@ -106,4 +106,16 @@ bool Concatena(State& state, std::string_view args) {
   return true;
 }
 
+
+// The keywords of this family.
+constexpr interpreter::CommandEntry kArithmeticCommands[] = {
+    {"SOMA", Soma},
+    {"SUBTRAI", Subtrai},
+    {"MULTIPLICA", Multiplica},
+    {"DIVIDE", Divide},
+    {"CONCATENA", Concatena},
+};
+
+interpreter::CommandFamily ArithmeticCommands() { return kArithmeticCommands; }
+
 }  // namespace commands

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace commands {
 
@@ -12,5 +13,7 @@ bool Subtrai(interpreter::State& state, std::string_view args);
 bool Multiplica(interpreter::State& state, std::string_view args);
 bool Divide(interpreter::State& state, std::string_view args);
 bool Concatena(interpreter::State& state, std::string_view args);
+
+interpreter::CommandFamily ArithmeticCommands();
 
 }  // namespace commands

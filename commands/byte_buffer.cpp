@@ -156,4 +156,17 @@ void ResetByteBuffer() {
   std::string().swap(buffer.bytes);
 }
 
+
+// The keywords of this family.
+constexpr interpreter::CommandEntry kByteBufferCommands[] = {
+    {"CRIABIN", CriaBin},
+    {"ESCREVEBYTE", EscreveByte},
+    {"LEBYTE", LeByte},
+    {"GRAVABYTES", GravaBytes},
+    {"LIMPABYTES", LimpaBytes},
+    {"FECHABIN", FechaBin},
+};
+
+interpreter::CommandFamily ByteBufferCommands() { return kByteBufferCommands; }
+
 }  // namespace commands

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace commands {
 
@@ -21,5 +22,7 @@ bool FechaBin(interpreter::State& state, std::string_view args);
 size_t ByteBufferFill();
 // Closes the binary output file and empties the buffer (the program's end, and tests).
 void ResetByteBuffer();
+
+interpreter::CommandFamily ByteBufferCommands();
 
 }  // namespace commands

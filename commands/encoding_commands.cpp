@@ -145,4 +145,20 @@ bool DecodArqBase64(State& state, std::string_view args) {
   return std::fclose(out.release()) == 0;
 }
 
+
+// The keywords of this family.
+constexpr interpreter::CommandEntry kEncodingCommands[] = {
+    {"UTF8PARAANSI", Utf8ParaAnsi},
+    {"ANSIPARAUTF8", AnsiParaUtf8},
+    {"CODBASE64", CodBase64},
+    {"DECODBASE64", DecodBase64},
+    {"ADQUOTED", AdQuoted},
+    {"REMOVEQUOTED", RemoveQuoted},
+    {"HTTP", Http},
+    {"CODARQBASE64", CodArqBase64},
+    {"DECODARQBASE64", DecodArqBase64},
+};
+
+interpreter::CommandFamily EncodingCommands() { return kEncodingCommands; }
+
 }  // namespace commands

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace commands {
 
@@ -16,5 +17,7 @@ bool RemoveQuoted(interpreter::State& state, std::string_view args);
 bool Http(interpreter::State& state, std::string_view args);
 bool CodArqBase64(interpreter::State& state, std::string_view args);
 bool DecodArqBase64(interpreter::State& state, std::string_view args);
+
+interpreter::CommandFamily EncodingCommands();
 
 }  // namespace commands

@@ -145,4 +145,14 @@ void CloseChannels(State& state) {
   for (int channel = 0; channel < interpreter::kChannels; ++channel) CloseChannel(state, channel);
 }
 
+
+// The keywords of this family.
+constexpr interpreter::CommandEntry kFileChannelCommands[] = {
+    {"ABRE", Abre},
+    {"FECHA", Fecha},
+    {"CHECA", Checa},
+};
+
+interpreter::CommandFamily FileChannelCommands() { return kFileChannelCommands; }
+
 }  // namespace commands

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace commands {
 
@@ -22,5 +23,7 @@ void CloseChannels(interpreter::State& state);
 // Ctrl-Z (0x1A) taken as the end of the file. Answers 0 when a line came (a last line without
 // a line end included), 1 at the end, or the error number of a failed read.
 int ReadTextLine(std::FILE* file, std::string& line);
+
+interpreter::CommandFamily FileChannelCommands();
 
 }  // namespace commands

@@ -410,4 +410,18 @@ bool Dir(State& state, std::string_view args) {
   return false;
 }
 
+
+// The keywords of this family.
+constexpr interpreter::CommandEntry kFileCommands[] = {
+    {"REMOVE", Remove},
+    {"RENOMEIA", Renomeia},
+    {"REPLICA", Replica},
+    {"BUSCA", Busca},
+    {"TAMARQ", TamArq},
+    {"HTAMARQ", HTamArq},
+    {"DIR", Dir},
+};
+
+interpreter::CommandFamily FileCommands() { return kFileCommands; }
+
 }  // namespace commands

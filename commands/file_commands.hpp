@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace commands {
 
@@ -29,5 +30,7 @@ std::string LocaleDecimalSeparator();
 
 // Ends the directory search (tests start from a process without one).
 void EndSearch();
+
+interpreter::CommandFamily FileCommands();
 
 }  // namespace commands

@@ -118,4 +118,14 @@ bool Substitui(State& state, std::string_view args) {
   return true;
 }
 
+
+// The keywords of this family.
+constexpr interpreter::CommandEntry kTextCommands[] = {
+    {"COPIA", Copia},
+    {"DELETA", Deleta},
+    {"SUBSTITUI", Substitui},
+};
+
+interpreter::CommandFamily TextCommands() { return kTextCommands; }
+
 }  // namespace commands

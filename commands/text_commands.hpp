@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace commands {
 
@@ -16,5 +17,7 @@ bool Substitui(interpreter::State& state, std::string_view args);
 // joined with the bytes to its left is replaced again; an empty `old` puts `fresh` around and
 // between every byte.
 std::string ReplaceFromRight(std::string_view text, std::string_view old, std::string_view fresh);
+
+interpreter::CommandFamily TextCommands();
 
 }  // namespace commands

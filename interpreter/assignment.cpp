@@ -191,4 +191,13 @@ bool Randomiza(State& state, std::string_view args) {
   return true;
 }
 
+
+// The keywords of this family.
+constexpr CommandEntry kAssignmentCommands[] = {
+    {"SEJA", Seja},
+    {"RANDOMIZA", Randomiza},
+};
+
+CommandFamily AssignmentCommands() { return kAssignmentCommands; }
+
 }  // namespace interpreter

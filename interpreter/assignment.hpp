@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace interpreter {
 
@@ -17,5 +18,7 @@ bool Randomiza(State& state, std::string_view args);
 int64_t DrawRandom(State& state, int32_t n);
 // The n-th word of a text, as PALAVRA gives it.
 std::string_view NthWord(std::string_view text, int32_t n);
+
+CommandFamily AssignmentCommands();
 
 }  // namespace interpreter

@@ -71,4 +71,12 @@ bool Escreve(State& state, std::string_view args) {
   return true;
 }
 
+
+// The keywords of this family.
+constexpr CommandEntry kConsoleCommands[] = {
+    {"ESCREVE", Escreve},
+};
+
+CommandFamily ConsoleCommands() { return kConsoleCommands; }
+
 }  // namespace interpreter

@@ -198,4 +198,21 @@ bool ContinueRepeat(State& state, std::string_view rest) {
 
 }  // namespace
 
+
+// The keywords of this family.
+constexpr CommandEntry kControlFlowCommands[] = {
+    {"DESVIA", Desvia},
+    {"SE", Se},
+    {"SENAO", Senao},
+    {"SEN\xC3O", Senao},
+    {"ENQUANTO", Enquanto},
+    {"REPETE", Repete},
+    {"FIM", Fim},
+    {"TERMINA", Termina},
+    {"CHAMA", Chama},
+    {"RETORNA", Retorna},
+};
+
+CommandFamily ControlFlowCommands() { return kControlFlowCommands; }
+
 }  // namespace interpreter

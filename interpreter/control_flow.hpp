@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace interpreter {
 
@@ -18,5 +19,7 @@ bool Senao(State& state, std::string_view args);
 bool Fim(State& state, std::string_view args);
 bool Enquanto(State& state, std::string_view args);
 bool Repete(State& state, std::string_view args);
+
+CommandFamily ControlFlowCommands();
 
 }  // namespace interpreter

@@ -158,4 +158,13 @@ bool Le(State& state, std::string_view args) {
   return ReadIntoTarget(state, Trim(args), mode, what, flags);
 }
 
+
+// The keywords of this family.
+constexpr CommandEntry kReadCommands[] = {
+    {"LE", Le},
+    {"L\xCA", Le},
+};
+
+CommandFamily ReadCommands() { return kReadCommands; }
+
 }  // namespace interpreter

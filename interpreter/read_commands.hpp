@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace interpreter {
 
@@ -25,5 +26,7 @@ bool ReadMousePosition(State& state, std::string_view args);
 std::string KeyCodeText(uint8_t byte, uint8_t extended_code, int64_t modifiers, KeyFlags flags);
 
 bool Le(State& state, std::string_view args);
+
+CommandFamily ReadCommands();
 
 }  // namespace interpreter

@@ -95,4 +95,12 @@ bool Debug(State& state, std::string_view args) {
   return true;
 }
 
+
+// The keywords of this family.
+constexpr CommandEntry kRunLoopCommands[] = {
+    {"DEBUG", Debug},
+};
+
+CommandFamily RunLoopCommands() { return kRunLoopCommands; }
+
 }  // namespace interpreter

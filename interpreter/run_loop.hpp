@@ -5,11 +5,9 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace interpreter {
-
-// A command handler: gets the trimmed argument text, answers true when done.
-using Handler = bool (*)(State& state, std::string_view args);
 
 struct Outcome {
   bool failed = false;
@@ -21,9 +19,8 @@ bool ExecuteLine(State& state, std::string_view text, bool one_line);
 bool ExecuteCommandText(State& state, std::string_view text);
 bool Dispatch(State& state, std::string_view word, std::string_view args);
 
-// The handler of a folded keyword, or nullptr.
-Handler FindCommand(std::string_view folded_word);
-
 bool Debug(State& state, std::string_view args);
+
+CommandFamily RunLoopCommands();
 
 }  // namespace interpreter

@@ -189,4 +189,22 @@ bool Espera(State& state, std::string_view args) {
   return true;
 }
 
+
+// The keywords of this family.
+constexpr CommandEntry kSpeechCommands[] = {
+    {"FALA", Fala},
+    {"SOLETRA", Soletra},
+    {"FALAHORA", FalaHora},
+    {"TELA", Tela},
+    {"COR", Cor},
+    {"FUNDO", Fundo},
+    {"TITULO", Titulo},
+    {"T\xCDTULO", Titulo},
+    {"BIPA", Bipa},
+    {"MENSAGEM", Mensagem},
+    {"ESPERA", Espera},
+};
+
+CommandFamily SpeechCommands() { return kSpeechCommands; }
+
 }  // namespace interpreter

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "interpreter/state.hpp"
+#include "interpreter/command_table.hpp"
 
 namespace interpreter {
 
@@ -18,5 +19,7 @@ bool Titulo(State& state, std::string_view args);
 bool Bipa(State& state, std::string_view args);
 bool Mensagem(State& state, std::string_view args);
 bool Espera(State& state, std::string_view args);
+
+CommandFamily SpeechCommands();
 
 }  // namespace interpreter

@@ -8,6 +8,13 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libncurses-dev
   xvfb x11-apps xdotool tmux
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  ccache
+  libmpv-dev mpv libfluidsynth-dev timgm6mb-soundfont sox
+  libx11-dev libxtst-dev openbox xterm x11-utils xclip wget
+  openssl libssl3 python3
+  libatspi2.0-dev at-spi2-core dbus-x11 zenity libjpeg62-turbo-dev
+  libbrlapi-dev brltty
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // rotalino: runs the script file named on its command line (rotalino FILE [ARGS]).
 #include <iostream>
 
+#include "commands/command_families.hpp"
 #include "interpreter/entry.hpp"
 #include "interpreter/script_source.hpp"
 #include "platform/text/codepage.hpp"
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> views(lines.begin(), lines.end());
   std::vector<std::string> params;
   for (int i = 2; i < argc; ++i) params.push_back(platform::Utf8ToCp1252(argv[i]));
+  commands::InstallAllCommands();
   interpreter::RunEntry("rotalino", views, std::move(params));
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "commands/command_families.hpp"
 #include "interpreter/readers.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -17,6 +18,7 @@ namespace testing_support {
 interpreter::State& FreshState() {
   setenv("ORAVEN_DISPLAY", "headless", 1);
   setenv("ORAVEN_AUDIO", "null", 0);  // in-process sound stays silent unless a test asks
+  commands::InstallAllCommands();
   interpreter::State& state = interpreter::Interpreter();
   interpreter::ResetState(state);
   state.seed = 0;
