@@ -2,7 +2,6 @@
 #include "commands/net/net_commands.hpp"
 
 #include <memory>
-#include <vector>
 
 #include "commands/net/connection.hpp"
 #include "commands/net/download.hpp"
@@ -33,8 +32,7 @@ NetworkState& Network() {
   return network;
 }
 
-// A channel that holds a connection. ATIVASSL puts a TLS connection in place of the current
-// one; the one it replaced stays open until the channel is closed.
+// A channel that holds a connection (none after an ATIVASSL that could not connect).
 class ConnectionChannel final : public interpreter::Channel {
  public:
   explicit ConnectionChannel(std::unique_ptr<Connection> connection)
@@ -54,21 +52,15 @@ class ConnectionChannel final : public interpreter::Channel {
 
   int Close() override {
     connection_.reset();
-    replaced_.clear();
     Network().tls_choice = false;
     return 0;
   }
 
   Connection* connection() { return connection_.get(); }
-
-  void Replace(std::unique_ptr<Connection> next) {
-    if (connection_) replaced_.push_back(std::move(connection_));
-    connection_ = std::move(next);
-  }
+  void Replace(std::unique_ptr<Connection> next) { connection_ = std::move(next); }
 
  private:
   std::unique_ptr<Connection> connection_;
-  std::vector<std::unique_ptr<Connection>> replaced_;
 };
 
 ConnectionChannel* AsConnection(State& state, int channel) {
@@ -146,12 +138,15 @@ bool Conecta(State& state, std::string_view args) {
 }
 
 // ATIVASSL #n: a TLS connection to the last CONECTA's destination takes the channel's place,
-// also when it could not be made (the channel then has no working connection).
+// also when it could not be made (the channel then has no working connection). The channel's
+// earlier connection is closed first: a server that takes one client at a time would
+// otherwise never answer the new one.
 bool AtivaSsl(State& state, std::string_view args) {
   int channel;
   if (!interpreter::TakeChannel(args, channel)) return false;
   ConnectionChannel* open = AsConnection(state, channel);
   if (open == nullptr) return true;  // a file or a closed channel stays as it is
+  open->Replace(nullptr);
   open->Replace(net::Connect(Network().last_host, Network().last_port, net::Security::kTls));
   return true;
 }
