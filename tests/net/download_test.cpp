@@ -329,4 +329,39 @@ TEST_F(DownloadTest, AServerThatNeverAnswersFailsAfterAMinuteWhileTheConsoleTake
   EXPECT_EQ(Var("T"), "1");
 }
 
+TEST_F(DownloadTest, HttpsDownloadsFromASelfSignedServer) {
+  const std::string body = RandomBytes(50000, 9);
+  home_->Write("tls/resp.bin", HttpTestServer::Answer("200 ok", HttpTestServer::Length(body.size()),
+                                                      body));
+  home_->Write("tls/pagina.txt", "linha 1\nlinha 2\n");
+  test_support::OpenSslServer answers(home_->Path("tls"), "localhost", {"-HTTP"});
+  ASSERT_TRUE(answers.ok()) << answers.Log();
+  const std::string origin = "https://localhost:" + std::to_string(answers.port());
+  EXPECT_EQ(Fetch(origin + "/resp.bin", "seguro.bin"), "0") << answers.Log();
+  EXPECT_EQ(ReadC("seguro.bin"), body);
+  // Its -WWW mode sends pages without a length: they are fetched again as text lines, and the
+  // end of each connection without a close notice is no error.
+  test_support::OpenSslServer pages(home_->Path("tls"), "localhost", {"-WWW"});
+  ASSERT_TRUE(pages.ok()) << pages.Log();
+  EXPECT_EQ(Fetch("https://localhost:" + std::to_string(pages.port()) + "/pagina.txt", "p.txt"),
+            "0")
+      << pages.Log();
+  EXPECT_EQ(ReadC("p.txt"), "linha 1\r\nlinha 2\r\n\r\n");
+  EXPECT_EQ(Screen(), "");  // no "Erro SSL"
+}
+
+// The program as a person runs it: keys typed while an audio stream downloads with the tick.
+TEST_F(DownloadTest, TheProgramStopsAStreamOnEscapeAndYes) {
+  server_.On("/radio", Stream);
+  const std::string script = home_->Path("radio.rot");
+  home_->Write("radio.rot", "TRAZDAREDE \"" + server_.Url("/radio") +
+                                "\" \"c:\\radio.mp3\" \"1\" \"oraven\" \"\" r\nESCREVE \"resultado \" r\n");
+  const auto run = testing_support::RunRotalino(script, "wait: 500\nEsc\nS\n");
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.screen,
+            "Deseja parar o download?\nS\nO download foi interrompido.\nresultado 0\n");
+  EXPECT_NE(run.speech.find("S click"), std::string::npos);
+  EXPECT_NE(run.speech.find("T Deseja parar o download?"), std::string::npos);
+}
+
 }  // namespace

@@ -224,24 +224,25 @@ class HttpTestServer {
 };
 
 // `openssl s_server` on a free port with a self-signed certificate for `name`, made in
-// `folder`; its output goes to `folder`/s_server.log. Extra arguments pick its mode (-rev,
+// `folder`; its output goes to `folder`/s_server-PORT.log. Extra arguments pick its mode (-rev,
 // -HTTP...). Stopped at destruction.
 class OpenSslServer {
  public:
   OpenSslServer(const std::filesystem::path& folder, const std::string& name,
                 std::vector<std::string> mode) : folder_(folder) {
-    const std::string key = (folder / "key.pem").string();
-    const std::string cert = (folder / "cert.pem").string();
+    port_ = FreePort();
+    const std::string tag = std::to_string(port_);  // several servers may share the folder
+    const std::string key = (folder / ("key-" + tag + ".pem")).string();
+    const std::string cert = (folder / ("cert-" + tag + ".pem")).string();
     const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=" + name +
                              " -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return;
-    port_ = FreePort();
     std::vector<std::string> args = {"openssl", "s_server", "-accept", std::to_string(port_),
                                      "-cert", cert, "-key", key, "-cert2", cert, "-key2", key,
                                      "-servername", name,
                                      "-servername_fatal"};
     args.insert(args.end(), mode.begin(), mode.end());
-    log_ = (folder / "s_server.log").string();
+    log_ = (folder / ("s_server-" + tag + ".log")).string();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::chdir(folder.c_str());
