@@ -9,6 +9,7 @@
 #include "commands/list_commands.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/program_commands.hpp"
+#include "commands/net/net_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -36,6 +37,7 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       ProgramCommands(),
+      NetworkCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
