@@ -8,6 +8,7 @@
 #include "commands/file_commands.hpp"
 #include "commands/list_commands.hpp"
 #include "commands/menu_commands.hpp"
+#include "commands/picture_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -34,6 +35,7 @@ void InstallAllCommands() {
       ByteBufferCommands(),
       MenuCommands(),
       ListCommands(),
+      PictureCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
