@@ -4,6 +4,7 @@
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
 #include "commands/encoding_commands.hpp"
+#include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
 #include "commands/list_commands.hpp"
@@ -36,6 +37,7 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       PictureCommands(),
+      EnvironmentCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }

@@ -1,5 +1,6 @@
 // IMAGEM of a JPEG in the console's SDL window under a private Xvfb: rotalino shows the picture
-// at pixel 10, 20, the window's pixels are read back, and no c:\$$$.bmp is left.
+// at pixel 10, 20, the window's pixels are read back, and no c:\$$$.bmp is left; HANDLE
+// gives that window's id.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,9 +42,10 @@ TEST(PictureWindow, JpegIsShownInTheSdlWindow) {
                               : testing_support::PixelRgb{0, 0, 255};
              }));
   home.Write("imagem.rot",
-             "IMAGEM \"c:\\imagens\\canal.JPG\" 10 20\nLE TECLA $k\nESCREVE \"fim\"\n");
+             "IMAGEM \"c:\\imagens\\canal.JPG\" 10 20\nLE TECLA $k\nHANDLE $h\nESCREVE $h\n");
   const pid_t program = Spawn({ORAVEN_ROTALINO, home.Path("imagem.rot")},
-                              {"SDL_RENDER_DRIVER=software"});
+                              {"SDL_RENDER_DRIVER=software",
+                               "ORAVEN_SCREEN_DUMP=" + home.Path("screen.txt")});
   const std::string xdotool = "DISPLAY=" + x.Name() + " xdotool ";
   const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
   ASSERT_FALSE(window.empty());
@@ -66,6 +68,9 @@ TEST(PictureWindow, JpegIsShownInTheSdlWindow) {
   std::this_thread::sleep_for(500ms);  // keys in the first moments of the focus can be lost
   Output(xdotool + "key Return");
   EXPECT_EQ(WaitFor(program, 10s), 0);
+  // HANDLE gave the window's X11 id.
+  const std::string dump = testing_support::ReadFile(home.Path("screen.txt"));
+  EXPECT_EQ(dump.substr(0, dump.find('\n')), std::to_string(id));
 }
 
 }  // namespace
