@@ -6,6 +6,8 @@
 #include "commands/encoding_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/list_commands.hpp"
+#include "commands/menu_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -30,6 +32,8 @@ void InstallAllCommands() {
       FileChannelCommands(),
       FileCommands(),
       ByteBufferCommands(),
+      MenuCommands(),
+      ListCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
