@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -65,6 +67,10 @@ void ExpectSaidInOrder(const std::vector<std::string>& speech,
 
 // Whether any spoken text equals `text`.
 bool Said(const std::vector<std::string>& speech, const std::string& text);
+
+// Whether every keyword has a command in the table the programs install: end-to-end tests of
+// features whose command family has not been built yet are skipped, saying which.
+bool CommandsBuilt(std::initializer_list<std::string_view> keywords, std::string& missing);
 
 // The files and folders of the fixtures shipped with the tests (tests/data/...).
 std::string TestData(const std::string& relative);
