@@ -39,14 +39,6 @@ std::string Settings(const std::string& lsturl, const std::string& player,
            "\r\nRIPDIR=Pasta dos downloads de grupos@" + ripdir + "\r\n");
 }
 
-#define SKIP_UNLESS_BUILT(...)                                                  \
-  do {                                                                          \
-    std::string missing;                                                        \
-    if (!testing_support::CommandsBuilt({__VA_ARGS__}, missing)) {              \
-      GTEST_SKIP() << "commands not built yet: " << missing;                    \
-    }                                                                           \
-  } while (false)
-
 // ---- leaving ----------------------------------------------------------------------------
 
 // "n" goes back to the main menu, another key asks again, "s" says goodbye and ends without
