@@ -4,12 +4,10 @@
 // The device reports blocks done at once, so only the system's own delays count. Target:
 // under 5 ms each.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
+#include "bench/bench_home.hpp"
 #include "bench/recording_audio_device.hpp"
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
@@ -27,32 +25,7 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// A private home whose drive C holds the voice data the build made, so the built-in voice
-// starts and no settings of the user running the benchmark are read.
-class BenchHome {
- public:
-  BenchHome() {
-    namespace fs = std::filesystem;
-    root_ = fs::temp_directory_path() / ("oraven-bench-front-" + std::to_string(getpid()));
-    const fs::path voice = ORAVEN_VOICE_DIR;
-    const std::pair<const char*, const char*> links[] = {{"letras", "c/telmar/som/letras"},
-                                                         {"difones", "c/telmar/som/difones"},
-                                                         {"telvi-som", "c/telvi/som"}};
-    for (const auto& [from, to] : links) {
-      fs::create_directories((root_ / to).parent_path());
-      fs::create_directory_symlink(voice / from, root_ / to);
-    }
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("ORAVEN_C", (root_ / "c").c_str(), 1);
-    unsetenv("ORAVEN_SPEECH_LOG");
-  }
-  ~BenchHome() { std::filesystem::remove_all(root_); }
-
- private:
-  std::filesystem::path root_;
-};
+using bench_support::BenchHome;
 
 enum class Voice { kBuiltIn, kEspeak };
 

@@ -1,14 +1,13 @@
 // File channels: text files opened by ABRE, read by LE, written by ESCREVE, closed by FECHA.
 #include "commands/file_channels.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <memory>
 
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_end.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands {
@@ -60,8 +59,8 @@ std::FILE* OpenTextFile(std::string_view name, bool append) {
   if (host.empty()) return nullptr;
   std::FILE* file = std::fopen(host.c_str(), append ? "ab" : "rb");
   if (file == nullptr) return nullptr;
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+  const auto facts = platform::FactsOf(file);
+  if (!facts || facts->directory) {
     std::fclose(file);
     return nullptr;
   }

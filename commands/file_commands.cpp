@@ -2,13 +2,8 @@
 // through the path mapper, so script paths reach host files whatever the case of their names.
 #include "commands/file_commands.hpp"
 
-#include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +13,7 @@
 
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -33,42 +29,9 @@ void ShowWithName(std::string message, std::string_view name) {
   console::WriteLineAndSpeak(message);
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// Opens an existing regular file for reading; not ok when it is missing or a folder.
-Descriptor OpenForReading(std::string_view name) {
-  const std::string host = platform::MapPath(name);
-  Descriptor fd(host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info;
-  if (fd.ok() && (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) return Descriptor(-1);
-  return fd;
-}
-
-bool WriteFully(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
+// Opens an existing regular file for reading; fails when it is missing or a folder.
+platform::Result<platform::FileDescriptor> OpenForReading(std::string_view name) {
+  return platform::OpenRegular(platform::MapPath(name));
 }
 
 // --- REPLICA -------------------------------------------------------------------------------
@@ -76,27 +39,28 @@ bool WriteFully(int fd, const char* data, size_t size) {
 enum class Copy { kDone, kOpenFailed, kReadFailed, kWriteFailed };
 
 Copy CopyFile(std::string_view source, std::string_view destination) {
-  Descriptor in = OpenForReading(source);
-  if (!in.ok()) return Copy::kOpenFailed;
+  auto in = OpenForReading(source);
+  if (!in) return Copy::kOpenFailed;
   const std::string host = platform::MapPath(destination);
   // Creating the destination truncates it: when it is the source itself, that would destroy
   // the very bytes to be copied, so that case counts as a destination that cannot be opened.
-  struct stat from, to;
-  if (fstat(in.get(), &from) == 0 && ::stat(host.c_str(), &to) == 0 && from.st_dev == to.st_dev &&
-      from.st_ino == to.st_ino) {
+  const auto from = platform::FactsOf(*in);
+  const auto to = platform::FactsOfTarget(host);
+  if (from && to && from->device == to->device && from->inode == to->inode) {
     return Copy::kOpenFailed;
   }
-  Descriptor out(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!out.ok()) return Copy::kOpenFailed;
+  auto out = platform::CreateFile(host, platform::CreateMode::kReplace);
+  if (!out) return Copy::kOpenFailed;
   std::vector<char> block(30000);
   for (;;) {
-    const ssize_t got = ::read(in.get(), block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Copy::kReadFailed;
-    if (got == 0) break;
-    if (!WriteFully(out.get(), block.data(), static_cast<size_t>(got))) return Copy::kWriteFailed;
+    const auto got = platform::ReadSome(*in, block.data(), block.size());
+    if (!got) return Copy::kReadFailed;
+    if (*got == 0) break;
+    if (!platform::WriteAll(*out, std::string_view(block.data(), *got))) {
+      return Copy::kWriteFailed;
+    }
   }
-  return ::close(out.Release()) == 0 ? Copy::kDone : Copy::kWriteFailed;
+  return out->Close() ? Copy::kDone : Copy::kWriteFailed;
 }
 
 // --- BUSCA ---------------------------------------------------------------------------------
@@ -199,10 +163,11 @@ bool TakeFileSize(State& state, std::string_view args, int& slot, uint64_t& size
   if (!interpreter::TakeOperand(state, args, name) || !interpreter::TakeTarget(state, args, slot)) {
     return false;
   }
-  Descriptor fd = OpenForReading(name.view());
-  struct stat info;
-  if (!fd.ok() || fstat(fd.get(), &info) != 0) return false;
-  size = static_cast<uint64_t>(info.st_size);
+  const auto file = OpenForReading(name.view());
+  if (!file) return false;
+  const auto facts = platform::FactsOf(*file);
+  if (!facts) return false;
+  size = facts->size;
   return true;
 }
 
@@ -211,20 +176,15 @@ bool TakeFileSize(State& state, std::string_view args, int& slot, uint64_t& size
 enum class DirAction { kCreate, kRemove, kChange };
 
 bool RunDirAction(DirAction action, const std::string& host) {
-  if (host.empty()) return false;
   switch (action) {
     case DirAction::kCreate:
-      return ::mkdir(host.c_str(), 0777) == 0;
+      return platform::MakeDirectory(host).ok();
     case DirAction::kRemove:
-      return ::rmdir(host.c_str()) == 0;
+      return platform::RemoveDirectory(host).ok();
     case DirAction::kChange:
-      return ::chdir(host.c_str()) == 0;
+      return platform::ChangeDirectory(host).ok();
   }
   return false;
-}
-
-bool IsSet(const char* value) {
-  return value != nullptr && *value != '\0';
 }
 
 }  // namespace
@@ -271,17 +231,7 @@ std::string HumanSize(uint64_t bytes, std::string_view separator) {
 }
 
 std::string LocaleDecimalSeparator() {
-  const char* name = std::getenv("LC_ALL");
-  if (!IsSet(name)) name = std::getenv("LC_NUMERIC");
-  if (!IsSet(name)) name = std::getenv("LANG");
-  const std::string_view chosen = IsSet(name) ? name : "C";
-  if (chosen == "C" || chosen == "POSIX" || chosen.starts_with("C.")) return ",";
-  locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return ",";
-  const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-  std::string separator = IsSet(radix) ? platform::Utf8ToCp1252(radix) : ",";
-  freelocale(locale);
-  return separator;
+  return platform::LocaleDecimalSeparator();
 }
 
 void EndSearch() {
@@ -292,11 +242,8 @@ bool Remove(State& state, std::string_view args) {
   const bool no_fail = interpreter::TakeTrailingAmpersand(args);
   Text name;
   if (!interpreter::TakeOperand(state, args, name) || name.empty()) return false;
-  const std::string host = platform::MapPath(name.view());
-  struct stat info;
   // Only files: a folder is removed with DIR REMOVE.
-  const bool removed =
-      ::lstat(host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::unlink(host.c_str()) == 0;
+  const bool removed = platform::RemoveFile(platform::MapPath(name.view())).ok();
   if (removed || no_fail) return true;
   ShowWithName("Erro no apagamento do arquivo ", name.view());
   return false;
@@ -311,15 +258,16 @@ bool Renomeia(State& state, std::string_view args) {
   }
   const std::string from = platform::MapPath(old_name.view());
   const std::string to = platform::MapPath(new_name.view());
-  struct stat info;
-  bool moved = !from.empty() && !to.empty() && ::lstat(from.c_str(), &info) == 0;
+  bool moved = !from.empty() && !to.empty() && platform::FactsOfPath(from).ok();
   // Renaming never replaces: an existing destination makes the command fail.
-  if (moved && ::lstat(to.c_str(), &info) == 0) moved = false;
-  if (moved && ::rename(from.c_str(), to.c_str()) != 0) {
-    // Another file system: a file is copied and the original removed, as a move does.
-    std::error_code error;
-    moved = errno == EXDEV && fs::is_regular_file(from, error) && fs::copy_file(from, to, error) &&
-            !error && ::unlink(from.c_str()) == 0;
+  if (moved && platform::FactsOfPath(to).ok()) moved = false;
+  if (moved) {
+    if (const platform::Status renamed = platform::Rename(from, to); !renamed) {
+      // Another file system: a file is copied and the original removed, as a move does.
+      std::error_code error;
+      moved = renamed.error().code == EXDEV && fs::is_regular_file(from, error) &&
+              fs::copy_file(from, to, error) && !error && platform::RemoveFile(from).ok();
+    }
   }
   return moved || no_fail;
 }

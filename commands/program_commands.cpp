@@ -52,10 +52,6 @@ void SplitProgram(std::string_view command, std::string_view& program,
   if (blank != std::string_view::npos) parameters = command.substr(blank + 1);
 }
 
-void WaitForSilence() {
-  while (console::SpeechBusy()) console::WaitMessage();
-}
-
 int ReturnWait() {
   int32_t milliseconds = 0;
   const std::string setting = console::ReadSetting("ORAVEN", "TEMPOESPERAPROGVOLTAR");
@@ -131,7 +127,7 @@ bool Executa(State& state, std::string_view args) {
         "O programa, os par\xE2metros ou a pasta passam de 511 caracteres: nada foi iniciado.");
     return false;
   }
-  WaitForSilence();
+  console::WaitForSilence();
   switch (mode) {
     case StartMode::kWaitForReturn:
       return StartInFront(program, parameters);

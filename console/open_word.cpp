@@ -78,10 +78,10 @@ void Open(const OpenRequest& request) {
 }  // namespace
 
 void OpenWord(std::string_view word) {
-  speech_state::WaitWhileBusy();
+  WaitForSilence();
   LogSpeech('S', "open " + std::string(word));
   Open(Resolve(word));
-  speech_state::WaitWhileBusy();
+  WaitForSilence();
 }
 
 }  // namespace console

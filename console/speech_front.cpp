@@ -2,6 +2,7 @@
 // text, characters and recordings, and stopping, polling and waiting.
 #include "console/speech_front.hpp"
 
+#include <chrono>
 #include <string>
 
 #include "console/console.hpp"
@@ -27,13 +28,9 @@ void Said(char kind, std::string_view text) {
   if (Front().quiet == 0) LogSpeech(kind, text);
 }
 
-void WaitWhileBusy() {
-  while (SpeechBusy()) WaitMessage();
-}
-
 void PlaySamples(const std::vector<uint8_t>& samples) {
   PlayWaveImage(WaveImage(samples));
-  WaitWhileBusy();
+  WaitForSilence();
 }
 
 }  // namespace speech_state
@@ -42,7 +39,6 @@ namespace {
 
 using speech_state::Front;
 using speech_state::Said;
-using speech_state::WaitWhileBusy;
 
 constexpr std::string_view kDefaultLettersFolder = "c:\\telmar\\som\\letras";
 
@@ -131,7 +127,7 @@ void SpeakPiece(const SpeechPiece& piece) {
       Click();
       break;
     case Kind::kPunctuation:
-      WaitWhileBusy();
+      WaitForSilence();
       SpeakCharacter(piece.code);
       Pause(piece.pause_ms);
       break;
@@ -159,7 +155,7 @@ void SpeakBuiltIn(std::string_view text) {
 }
 
 void SpeakWithEngine(std::string_view text) {
-  WaitWhileBusy();
+  WaitForSilence();
   if (KeyWaiting()) return;
   Said('T', text);
   speech::SpeakText(text);
@@ -200,7 +196,7 @@ void ReconfigureSpeech(int speed, EngineUse use, int engine, int pitch, int rate
 
 void EndSpeech() {
   auto& s = Front();
-  WaitWhileBusy();
+  WaitForSilence();
   StopSpeech();
   if (s.engine_active) speech::CloseEngine();
   s.engine_active = false;
@@ -269,10 +265,20 @@ bool SpeechBusy() {
   return Front().engine_active && speech::IsSpeaking(false);
 }
 
+// Every poll may hand the engine's samples on; between polls the thread sleeps until a block
+// ends, the engine has news or a key comes. The limit only bounds the sleep should a library
+// ever fail to report: it is long enough to cost nothing.
+void WaitForSilence() {
+  constexpr std::chrono::milliseconds kLongestSleep{250};
+  while (SpeechBusy()) {
+    platform::Messages().WaitMessage(kLongestSleep, platform::OwnWakeUps::kIgnore);
+  }
+}
+
 void WaitSpeech() {
   auto& s = Front();
   if (!s.engine_speaking) return;
-  WaitWhileBusy();
+  WaitForSilence();
   s.engine_speaking = false;
 }
 

@@ -31,7 +31,10 @@ void PlayRecording(std::string_view name);  // "_x": letters folder; else the pr
 bool RecordingExists(std::string_view name);
 void StopSpeech();
 bool SpeechBusy();  // false at once when a key is waiting
-void WaitSpeech();
+// Returns when speech has ended or a key is waiting (which stops it), sleeping in the message
+// queue in between: what ESCREVE, FALA and the front itself wait with.
+void WaitForSilence();
+void WaitSpeech();  // WaitForSilence, when the engine was given a text since the last one
 void Pause(int milliseconds);  // in steps of 50 ms, none while a key waits
 void Click();
 void Buzz();  // also throws away the keys typed ahead

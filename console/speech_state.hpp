@@ -27,9 +27,6 @@ SpeechState& Front();
 // Logs one thing said unless it is a piece of a text being spoken.
 void Said(char kind, std::string_view text);
 
-// "Wait while SpeechBusy": sleeps until the next message between polls.
-void WaitWhileBusy();
-
 // Plays an 8-bit mono 11 025 Hz sound held in memory and waits for its end (or a key).
 void PlaySamples(const std::vector<uint8_t>& samples);
 

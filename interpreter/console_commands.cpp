@@ -9,12 +9,6 @@
 namespace interpreter {
 namespace {
 
-// Waits until speech has ended; a key press ends it at once.
-void WaitForSpeechEnd() {
-  while (console::SpeechBusy()) {
-  }
-}
-
 bool FailFileChannel() {
   console::WriteLineAndSpeak(kFileErrorMessage);
   return false;
@@ -67,7 +61,7 @@ bool Escreve(State& state, std::string_view args) {
     if (!mute) console::Speak(text.view());
   }
   if (!args.empty()) return false;  // text left over after the pieces: fail after writing
-  WaitForSpeechEnd();
+  console::WaitForSilence();
   return true;
 }
 

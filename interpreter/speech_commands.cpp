@@ -14,11 +14,6 @@ namespace {
 constexpr uint16_t kLongestDelay = 65535;
 constexpr uint16_t kWindowPoll = 500;
 
-// Sleeps until the next message between polls; a key press ends the wait at once.
-void WaitForSilence() {
-  while (console::SpeechBusy()) console::WaitMessage();
-}
-
 // An unreadable operand counts as the empty text.
 Text OperandOrEmpty(State& state, std::string_view& args) {
   Text value;
@@ -71,13 +66,13 @@ bool Fala(State& state, std::string_view args) {
   const bool wait = !TakeTrailingAmpersand(args);
   if (args.empty()) {
     console::StopSpeech();
-    if (wait) WaitForSilence();
+    if (wait) console::WaitForSilence();
     return true;
   }
   Text text;
   TakePieces(state, args, text);
   console::Speak(text.view());
-  if (wait) WaitForSilence();
+  if (wait) console::WaitForSilence();
   return args.empty();
 }
 
@@ -86,7 +81,7 @@ bool Soletra(State& state, std::string_view args) {
   const Text text = OperandOrEmpty(state, args);
   console::Spell(text.view());
   console::WriteText(text.view());
-  WaitForSilence();
+  console::WaitForSilence();
   return true;
 }
 
@@ -99,7 +94,7 @@ bool FalaHora(State& state, std::string_view args) {
   // Anything but two digits on each side would be read as a time nobody wrote.
   if (!IsDigitText(time.substr(0, 2)) || !IsDigitText(time.substr(3, 2))) return false;
   console::SpeakTime(Digits(time.substr(0, 2)), Digits(time.substr(3, 2)));
-  WaitForSilence();
+  console::WaitForSilence();
   return true;
 }
 

@@ -17,7 +17,7 @@ void MessageQueue::Post(const Message& message) {
     // The source is interrupted under the lock: once SetSource has replaced it, no thread
     // still holds the old one (the console's display, destroyed at exit).
     std::lock_guard lock(mutex_);
-    messages_.push_back(message);
+    messages_.push_back({message, std::this_thread::get_id()});
     if (source_ != nullptr) source_->Interrupt();
   }
   posted_.notify_all();
@@ -31,9 +31,22 @@ void MessageQueue::SetSource(MessageSource* source) {
 std::optional<Message> MessageQueue::Take() {
   std::lock_guard lock(mutex_);
   if (messages_.empty()) return std::nullopt;
-  Message m = messages_.front();
+  Message m = messages_.front().message;
   messages_.pop_front();
   return m;
+}
+
+bool MessageQueue::HasNewsLocked(OwnWakeUps own) const {
+  if (own == OwnWakeUps::kWake) return !messages_.empty();
+  const std::thread::id self = std::this_thread::get_id();
+  return std::any_of(messages_.begin(), messages_.end(), [self](const Posted& p) {
+    return p.message.id != MessageId::kWakeEngine || p.poster != self;
+  });
+}
+
+bool MessageQueue::HasNews(OwnWakeUps own) {
+  std::lock_guard lock(mutex_);
+  return HasNewsLocked(own);
 }
 
 bool MessageQueue::Empty() {
@@ -63,11 +76,12 @@ void MessageQueue::RemoveListener(int key) {
   std::erase_if(listeners_, [key](const Listener& l) { return l.key == key; });
 }
 
-void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout) {
+void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout,
+                               OwnWakeUps own) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
   if (source_ != nullptr) source_->Poll();
-  while (Empty()) {
+  while (!HasNews(own)) {
     const auto now = Clock::now();
     if (now >= deadline) return;
     // Wait in slices so that a source without its own wake-up still gets polled.
@@ -81,7 +95,7 @@ void MessageQueue::WaitMessage(std::optional<std::chrono::milliseconds> timeout)
       source_->Poll();
     } else {
       std::unique_lock lock(mutex_);
-      posted_.wait_for(lock, slice, [this] { return !messages_.empty(); });
+      posted_.wait_for(lock, slice, [this, own] { return HasNewsLocked(own); });
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <condition_variable>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -46,6 +47,11 @@ class MessageSource {
   virtual void Interrupt() = 0;
 };
 
+// Whether a wake-up an engine posted from a busy poll that this very thread made ends a
+// wait. A waiter that polls and then sleeps ignores its own: they only say "poll again",
+// which it is about to do anyway, and taking them as news would make it poll without rest.
+enum class OwnWakeUps { kWake, kIgnore };
+
 class MessageQueue {
  public:
   using Handler = std::function<void(const Message&)>;
@@ -53,8 +59,11 @@ class MessageQueue {
   void Post(const Message& message);  // any thread
   // Dispatches every waiting message (after polling the source) to the handler.
   void PumpAll();
-  // Blocks until a message is waiting or `timeout` passes (none: no limit).
-  void WaitMessage(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  // Blocks until a message is waiting or `timeout` passes (none: no limit). With
+  // OwnWakeUps::kIgnore, engine wake-ups posted by the calling thread do not count: they stay
+  // queued for the next pump.
+  void WaitMessage(std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                   OwnWakeUps own = OwnWakeUps::kWake);
   bool Empty();
 
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
@@ -66,11 +75,18 @@ class MessageQueue {
   void RemoveListener(int key);
 
  private:
+  struct Posted {
+    Message message;
+    std::thread::id poster;
+  };
   std::optional<Message> Take();
+  // A waiting message ends a wait of this kind. Called with mutex_ held.
+  bool HasNewsLocked(OwnWakeUps own) const;
+  bool HasNews(OwnWakeUps own);
 
   std::mutex mutex_;
   std::condition_variable posted_;
-  std::deque<Message> messages_;
+  std::deque<Posted> messages_;
   Handler handler_;
   MessageSource* source_ = nullptr;
   struct Listener {

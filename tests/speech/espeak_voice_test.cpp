@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "platform/espeak/synth_voice.hpp"
+#include "platform/message_queue.hpp"
 #include "speech/sapi5/sapi5_driver.hpp"
 #include "tests/speech/fake_voice.hpp"
 #include "tests/support/test_support.hpp"
@@ -87,6 +88,25 @@ TEST_F(EspeakVoiceTest, StopCutsQueuedSpeech) {
   driver_.Speak("de novo");
   ASSERT_TRUE(WaitSilent());
   EXPECT_GT(sink_.samples.size(), at_stop) << "speech works again after the stop";
+}
+
+// A waiter that takes the voice's events and sleeps in the message queue while the voice is
+// busy must always be woken again: also when it took the last text's events while the worker
+// was still finishing that text, so that the only news left is the worker falling idle. Run
+// over many texts, as that moment is short.
+TEST_F(EspeakVoiceTest, FallingIdleWakesAWaiterInTheQueue) {
+  platform::SynthVoice& voice = *platform::EspeakVoice();
+  platform::MessageQueue& queue = platform::Messages();
+  for (int text = 0; text < 300; ++text) {
+    ASSERT_TRUE(voice.Queue("sim"));
+    for (;;) {
+      voice.TakeEvents();
+      if (voice.Idle()) break;
+      queue.WaitMessage(std::chrono::seconds(10));
+      ASSERT_FALSE(queue.Empty()) << "text " << text << ": the voice left its waiter asleep";
+      queue.PumpAll();
+    }
+  }
 }
 
 }  // namespace

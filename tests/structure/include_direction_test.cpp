@@ -24,15 +24,6 @@ const std::vector<std::string> kLayers = {"platform", "speech", "console", "inte
 // Includes that still go the wrong way while they are being moved (file, included header).
 // An entry that no longer matches anything fails too, so this list only shrinks.
 const std::set<std::pair<std::string, std::string>> kKnownExceptions = {
-    {"commands/byte_buffer.cpp", "fcntl.h"},
-    {"commands/byte_buffer.cpp", "sys/stat.h"},
-    {"commands/byte_buffer.cpp", "unistd.h"},
-    {"commands/file_channels.cpp", "sys/stat.h"},
-    {"commands/file_commands.cpp", "fcntl.h"},
-    {"commands/file_commands.cpp", "langinfo.h"},
-    {"commands/file_commands.cpp", "locale.h"},
-    {"commands/file_commands.cpp", "sys/stat.h"},
-    {"commands/file_commands.cpp", "unistd.h"},
 };
 
 struct Include {
