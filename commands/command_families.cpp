@@ -3,6 +3,7 @@
 
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
+#include "commands/desktop_commands.hpp"
 #include "commands/encoding_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
@@ -32,6 +33,7 @@ void InstallAllCommands() {
       FileCommands(),
       ByteBufferCommands(),
       ProgramCommands(),
+      DesktopCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
