@@ -3,6 +3,7 @@
 
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
+#include "commands/desktop_commands.hpp"
 #include "commands/encoding_commands.hpp"
 #include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
@@ -39,6 +40,7 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       ProgramCommands(),
+      DesktopCommands(),
       NetworkCommands(),
       PictureCommands(),
       EnvironmentCommands(),
