@@ -6,6 +6,8 @@
 #include "commands/encoding_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/list_commands.hpp"
+#include "commands/menu_commands.hpp"
 #include "commands/net/net_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
@@ -31,6 +33,8 @@ void InstallAllCommands() {
       FileChannelCommands(),
       FileCommands(),
       ByteBufferCommands(),
+      MenuCommands(),
+      ListCommands(),
       NetworkCommands(),
   };
   interpreter::InstallCommandFamilies(families);

@@ -1,9 +1,14 @@
 // Parenthesised integer arithmetic: a recursive-descent evaluator over a small scanner,
-// 64-bit wrap-around, number tokens accumulated in 32 bits.
+// 64-bit wrap-around, number tokens accumulated in 32 bits. The descent is bounded, so no
+// script line can exhaust the stack.
 #include "interpreter/readers.hpp"
 
 namespace interpreter {
 namespace {
+
+// Parentheses and unary minus signs open one level of the descent each; past this many the
+// operand does not parse. Real scripts nest a handful.
+constexpr int kMaxNesting = 256;
 
 enum class Token { kNumber, kOpen, kClose, kPlus, kMinus, kTimes, kDivide, kEnd, kInvalid };
 
@@ -26,6 +31,7 @@ class Evaluator {
   std::string_view token_start_;
   Token token_ = Token::kEnd;
   int64_t number_ = 0;
+  int depth_ = 0;
   bool faulted_ = false;
 };
 
@@ -130,15 +136,25 @@ bool Evaluator::Factor(int64_t& value) {
       Next();
       return true;
     case Token::kOpen:
+    case Token::kMinus: {
+      if (depth_ == kMaxNesting) {
+        faulted_ = true;
+        return false;
+      }
+      const Token opening = token_;
       Next();
-      if (!Sum(value) || token_ != Token::kClose) return false;
-      Next();
-      return true;
-    case Token::kMinus:
-      Next();
-      if (!Factor(value)) return false;
-      value = Wrap(0 - static_cast<uint64_t>(value));
-      return true;
+      ++depth_;
+      bool ok;
+      if (opening == Token::kOpen) {
+        ok = Sum(value) && token_ == Token::kClose;
+        if (ok) Next();
+      } else {
+        ok = Factor(value);
+        if (ok) value = Wrap(0 - static_cast<uint64_t>(value));
+      }
+      --depth_;
+      return ok;
+    }
     default:
       return false;
   }
