@@ -56,11 +56,16 @@ std::optional<platform::net::Ipv4> Resolve(const std::string& host, Clock::time_
   for (;;) {
     const milliseconds step = StepBefore(deadline);
     if (step.count() <= 0) return std::nullopt;
-    if (auto answer = (*lookup)->Wait(static_cast<int>(step.count()))) {
-      if (!*answer) return std::nullopt;
-      return answer->value();
+    platform::net::Ipv4 address = 0;
+    switch ((*lookup)->Wait(static_cast<int>(step.count()), address)) {
+      case platform::net::NameLookup::Answer::kFound:
+        return address;
+      case platform::net::NameLookup::Answer::kFailed:
+        return std::nullopt;
+      case platform::net::NameLookup::Answer::kRunning:
+        console::PumpAllMessages();
+        break;
     }
-    console::PumpAllMessages();
   }
 }
 
