@@ -185,18 +185,31 @@ bool HandleKey(Progress& progress) {
   return true;
 }
 
+// How the body meets the file: made anew (200) or after the bytes already there (206).
+enum class BodyStart { kWhole, kAppend };
+
 // The body loop: blocks of at most 4,096 bytes into the file, the tick and the keys between
-// blocks. True when the download is complete (or open-ended) and every byte reached the file.
+// blocks. The file is prepared only when the first bytes arrive, so an answer that brings
+// nothing leaves it as it was. True when the download is complete (or open-ended) and every
+// byte reached the file.
 bool ReceiveBody(Connection& connection, Destination& destination, BodyCounter& counter,
-                 bool ticks) {
-  Progress progress{destination, counter, destination.resume_offset(), 0, ticks};
+                 bool ticks, BodyStart start) {
+  const int64_t resume_offset = start == BodyStart::kWhole ? 0 : destination.resume_offset();
+  Progress progress{destination, counter, resume_offset, 0, ticks};
   char block[kBlockSize];
+  bool started = false;
   bool written_all = true;
   for (;;) {
     const size_t wanted = counter.NextBlock(kBlockSize);
     if (wanted == 0) break;
     bool ended = false;
     const size_t got = ReadBlock(connection, block, wanted, ended);
+    if (got > 0 && !started) {
+      started = true;
+      written_all =
+          start == BodyStart::kWhole ? destination.StartWhole() : destination.StartAppend();
+      if (!written_all) break;
+    }
     // What arrived before the end is kept, so that the next download resumes after it.
     if (got > 0 && !destination.Write(block, got)) {
       written_all = false;
@@ -300,11 +313,10 @@ bool Download(const DownloadOrder& order) {
       case BodyPlan::kWholeFile:
       case BodyPlan::kAppend:
       case BodyPlan::kOpenEnded: {
-        const bool whole = head.status == 200;
-        if (!(whole ? destination.StartWhole() : destination.StartAppend())) return false;
         const bool open_ended = PlanBody(head) == BodyPlan::kOpenEnded;
         BodyCounter counter(open_ended ? kOpenEndedLength : *head.content_length, open_ended);
-        return ReceiveBody(*connection, destination, counter, order.ticks);
+        return ReceiveBody(*connection, destination, counter, order.ticks,
+                           head.status == 200 ? BodyStart::kWhole : BodyStart::kAppend);
       }
     }
   }

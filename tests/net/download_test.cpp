@@ -124,6 +124,7 @@ TEST_F(DownloadTest, AnswersThatAreNotTheFileLeaveAnExistingFileByteForByte) {
       {HttpTestServer::Answer("206 Partial", "Content-Length: -4\r\n", "abcd"),
        "Retomando download"},
       {"", ""},  // the server closes without a word
+      {HttpTestServer::Answer("200 OK", HttpTestServer::Length(4), ""), ""},  // then closes
       {HttpTestServer::Answer("404 Not Found", HttpTestServer::Length(4), "nada"),
        "Erro http404: P\xE1gina n\xE3o encontrada."},
       {HttpTestServer::Answer("400 Bad Request", HttpTestServer::Length(4), "nada"),
