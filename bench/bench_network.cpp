@@ -89,10 +89,12 @@ void BM_ConnectToFirstLine(benchmark::State& state) {
     client.WaitForClose();
   });
   std::string line;
+  commands::net::Connection::LineRules rules;
+  rules.limit = 30;
   for (auto _ : state) {
     auto connection = commands::net::Connect("127.0.0.1", server.port(),
                                              commands::net::Security::kPlain);
-    if (!connection || !connection->ReadLine(line, 30) || line != "220 pronto") {
+    if (!connection || !connection->ReadLine(line, rules) || line != "220 pronto") {
       state.SkipWithError("no line");
       break;
     }

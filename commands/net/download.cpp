@@ -17,6 +17,7 @@ namespace commands::net {
 namespace {
 
 constexpr size_t kBlockSize = 4096;
+constexpr size_t kHeadLimit = 16 * 1024 * 1024;  // an answer's status line and headers
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kSpace = 32;
@@ -114,18 +115,34 @@ std::unique_ptr<Connection> Open(const HttpAddress& address) {
   return Connect(address.host, *port, address.https ? Security::kTls : Security::kPlain);
 }
 
+// The lines of an answer's head: 60 s of silence or more than 16 MiB in all give up.
+Connection::LineRules HeadLines() {
+  Connection::LineRules rules;
+  rules.silence = kSilenceLimit;
+  rules.longest = kHeadLimit;
+  rules.longer_fails = true;
+  return rules;
+}
+
 // Reads the head of the answer: status line, then headers up to the empty line, stopping at
 // a Location header (which redirects at once). False when the connection ended or fell silent
-// for 60 seconds before the head was complete, or the status line carried no code.
+// for 60 seconds before the head was complete, when the head grew beyond 16 MiB, or when the
+// status line carried no code.
 bool ReadHead(Connection& connection, ResponseHead& head) {
+  Connection::LineRules rules = HeadLines();
   std::string line;
-  if (!connection.ReadLine(line, 0, kSilenceLimit)) return false;
+  auto next_line = [&] {
+    if (!connection.ReadLine(line, rules)) return false;
+    rules.longest -= line.size();
+    return true;
+  };
+  if (!next_line()) return false;
   const std::optional<int> status = StatusCode(line);
   if (!status) return false;
   head.status = *status;
   if (head.status == 400 || head.status == 404) return true;  // their message, no headers
   for (;;) {
-    if (!connection.ReadLine(line, 0, kSilenceLimit)) return false;
+    if (!next_line()) return false;
     if (line.empty()) return true;
     TakeHeaderLine(head, line);
     if (head.location && !head.location->empty()) return true;
@@ -237,7 +254,7 @@ bool FetchTextPage(const std::string& address, const DownloadOrder& order,
   }
   std::string line;
   do {
-    if (!connection->ReadLine(line, 0, kSilenceLimit)) return false;
+    if (!connection->ReadLine(line, HeadLines())) return false;
   } while (!line.empty());
   if (!destination.StartText()) return false;
   bool fine = true;

@@ -194,6 +194,18 @@ TEST_F(DownloadTest, AHugeHeaderLineDoesNotStopTheDownload) {
   EXPECT_EQ(ReadC("h.txt"), "fim");
 }
 
+TEST_F(DownloadTest, AHeadThatNeverEndsFailsTheDownload) {
+  server_.On("/cabecas", [](TestClient& client, const SeenRequest&) {
+    client.Send("HTTP/1.0 200 OK\r\n");
+    const std::string header = "X-Mais: " + std::string(1000, 'm') + "\r\n";
+    while (client.Send(header)) {
+    }
+  });
+  WriteC("cabecas.bin", "antes");
+  EXPECT_EQ(Fetch(server_.Url("/cabecas"), "cabecas.bin"), "1");
+  EXPECT_EQ(ReadC("cabecas.bin"), "antes");
+}
+
 TEST_F(DownloadTest, APageWithoutLengthIsFetchedAgainAsTextLines) {
   server_.On("/pagina", Replies(HttpTestServer::Answer("200 OK", "Content-Type: text/html\r\n",
                                                        "<p>um</p>\ndois\r\ntr\xEAs")));
