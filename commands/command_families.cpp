@@ -6,6 +6,7 @@
 #include "commands/encoding_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/sound_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -30,6 +31,7 @@ void InstallAllCommands() {
       FileChannelCommands(),
       FileCommands(),
       ByteBufferCommands(),
+      SoundCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }

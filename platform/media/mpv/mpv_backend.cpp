@@ -364,6 +364,8 @@ int64_t MpvPlayer::Length() {
 // stream that broke off and left the core idle. Not while a seek is on its way.
 bool MpvPlayer::Ended() {
   if (SeekPending()) return false;
+  // The core with mpv's null output runs a little ahead of what the capture has heard.
+  if (feed_ && !paused_ && feed_->Sounding()) return false;
   return stream_ended_ || GetFlag("eof-reached") || GetFlag("idle-active");
 }
 

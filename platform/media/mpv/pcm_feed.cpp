@@ -85,6 +85,12 @@ PcmFeed::~PcmFeed() {
   std::filesystem::remove_all(folder_, ec);
 }
 
+// The writing core leaves gaps of at most a pipe's worth between its writes.
+bool PcmFeed::Sounding() const {
+  const auto until = Clock::time_point(Clock::duration(heard_until_.load()));
+  return !muted_ && Clock::now() < until + std::chrono::milliseconds(150);
+}
+
 void PcmFeed::SetGain(double gain) { gain_ = std::clamp(gain, 0.0, 1.0); }
 
 // 16-bit little-endian samples times the gain.
@@ -163,6 +169,7 @@ void PcmFeed::Run() {
       Scale(std::span<uint8_t>(buffer.data(), whole));
       device_->Queue(std::span<const uint8_t>(buffer.data(), whole), kMediaBlockTag, Repeat::kOnce);
       fed_until = std::max(fed_until, now) + SoundLength(whole);
+      heard_until_ = fed_until.time_since_epoch().count();
     }
     held = have - whole;
     if (held != 0) buffer[0] = buffer[whole];

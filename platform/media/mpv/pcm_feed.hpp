@@ -32,6 +32,8 @@ class PcmFeed {
   void SetMuted(bool muted);
   // Drops what waits in the pipe and on the device (the sound before a seek).
   void Flush();
+  // Whether sound was queued lately: what mpv wrote is still being heard.
+  bool Sounding() const;
   // The amplitude of what is queued from now on, 0 to 1 (the media's volume).
   void SetGain(double gain);
 
@@ -58,6 +60,7 @@ class PcmFeed {
   uint64_t done_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<double> gain_{1.0};
+  std::atomic<int64_t> heard_until_{0};  // steady clock, nanoseconds
   std::thread thread_;
 };
 
