@@ -13,6 +13,7 @@
 #include "commands/program_commands.hpp"
 #include "commands/net/net_commands.hpp"
 #include "commands/picture_commands.hpp"
+#include "commands/sound_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -44,6 +45,7 @@ void InstallAllCommands() {
       NetworkCommands(),
       PictureCommands(),
       EnvironmentCommands(),
+      SoundCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
