@@ -10,6 +10,8 @@
 #include "commands/file_commands.hpp"
 #include "commands/list_commands.hpp"
 #include "commands/menu_commands.hpp"
+#include "commands/program_commands.hpp"
+#include "commands/net/net_commands.hpp"
 #include "commands/picture_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
@@ -37,6 +39,8 @@ void InstallAllCommands() {
       ByteBufferCommands(),
       MenuCommands(),
       ListCommands(),
+      ProgramCommands(),
+      NetworkCommands(),
       PictureCommands(),
       EnvironmentCommands(),
       AccessibilityCommands(),
