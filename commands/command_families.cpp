@@ -1,6 +1,7 @@
 // The one list of command families. A new family adds its keyword table here.
 #include "commands/command_families.hpp"
 
+#include "commands/accessibility_commands.hpp"
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
 #include "commands/desktop_commands.hpp"
@@ -46,6 +47,7 @@ void InstallAllCommands() {
       PictureCommands(),
       EnvironmentCommands(),
       SoundCommands(),
+      AccessibilityCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
