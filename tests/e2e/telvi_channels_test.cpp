@@ -60,13 +60,28 @@ TEST_F(TelviChannels, BrowsesGroupsAndChannels) {
   const auto run = drive_.RunTelvi(
       Keys({kOpenList, {"Down", "Enter", "Down", "Esc", "Down", "Enter", "Esc"}, kLeaveGroups}));
   EXPECT_EQ(run.exit_code, 0);
-  ExpectSaidInOrder(run.speech,
-                    {"Carregando lista", "3", "grupos.", "Menu de grupos de canais.",
-                     "Selecione com setas", "Notícias Brasil", "Notícias", "2", " canais.",
-                     "Menu de seleção de canais", "Selecione com setas", "SBT", "Retrô TV",
-                     "Menu de grupos de canais.", "Notícias", "Esportes", "2", " canais.",
-                     "Band", "Menu de grupos de canais.", "Menu listas de canais.",
-                     "Até logo."});
+  ExpectSaidInOrder(run.speech, {"Carregando lista",
+                                 "3",
+                                 "grupos.",
+                                 "Menu de grupos de canais.",
+                                 "Selecione com setas",
+                                 "Notícias Brasil",
+                                 "Notícias",
+                                 "2",
+                                 " canais.",
+                                 "Menu de seleção de canais",
+                                 "Selecione com setas",
+                                 "SBT",
+                                 "Retrô TV",
+                                 "Menu de grupos de canais.",
+                                 "Notícias",
+                                 "Esportes",
+                                 "2",
+                                 " canais.",
+                                 "Band",
+                                 "Menu de grupos de canais.",
+                                 "Menu listas de canais.",
+                                 "Até logo."});
   EXPECT_FALSE(Said(run.speech, "#EXTVLCOPT:http-user-agent=Mozilla5.0"));
 }
 
@@ -80,10 +95,9 @@ TEST_F(TelviChannels, FavouritesAreAddedAndLoadBack) {
                                          {"Enter", "Enter", "Down", "Esc"},
                                          kLeaveGroups}));
   ExpectSaidInOrder(run.speech, {"SBT", "Canal incluído na lista de favoritos", "Retrô TV",
-                                 "Canal incluído na lista de favoritos",
-                                 "Menu listas de canais.", "Canais favoritos",
-                                 "Carregando lista", "1", "grupos.", "Grupo sem nome", "2",
-                                 " canais.", "SBT", "RETRÔ TV"});
+                                 "Canal incluído na lista de favoritos", "Menu listas de canais.",
+                                 "Canais favoritos", "Carregando lista", "1", "grupos.",
+                                 "Grupo sem nome", "2", " canais.", "SBT", "RETRÔ TV"});
   EXPECT_EQ(drive_.Read("telvi/listas/favoritos"),
             W("#EXTM3U\r\n#EXTINF:-1,SBT\r\nhttp://canais.exemplo/sbt.m3u8\r\n"
               "#EXTINF:-1,RETRÔ TV\r\nhttp://canais.exemplo/retro.m3u8\r\n"));
@@ -92,31 +106,50 @@ TEST_F(TelviChannels, FavouritesAreAddedAndLoadBack) {
 // Search from the groups menu, from a channel menu (Esc restores the group's channels) and
 // without results (the groups menu again).
 TEST_F(TelviChannels, SearchesWithAndWithoutResults) {
-  const auto run = drive_.RunTelvi(
-      Keys({kOpenList,
-            {"p", "text: band", "Enter", "Down", "Esc"},
-            {"Down", "Down", "Enter", "p", "text: NEWS", "Enter", "Esc", "Esc"},
-            {"p", "text: xyz", "Enter"},
-            kLeaveGroups}));
-  ExpectSaidInOrder(run.speech,
-                    {"Digite sua busca", "Aguarde", "2", " canais.", "Menu de seleção de canais",
-                     "Band", "Bandnews", "Menu de grupos de canais.", "Esportes", "2",
-                     " canais.", "Band", "Digite sua busca", "Aguarde", "2", " canais.",
-                     "SBT NEWS", "Repondo canais", "2", " canais.", "Band",
-                     "Menu de grupos de canais.", "Digite sua busca", "Aguarde",
-                     "Nenhum resultado encontrado.", "Menu de grupos de canais.", "Até logo."});
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList,
+                            {"p", "text: band", "Enter", "Down", "Esc"},
+                            {"Down", "Down", "Enter", "p", "text: NEWS", "Enter", "Esc", "Esc"},
+                            {"p", "text: xyz", "Enter"},
+                            kLeaveGroups}));
+  ExpectSaidInOrder(run.speech, {"Digite sua busca",
+                                 "Aguarde",
+                                 "2",
+                                 " canais.",
+                                 "Menu de seleção de canais",
+                                 "Band",
+                                 "Bandnews",
+                                 "Menu de grupos de canais.",
+                                 "Esportes",
+                                 "2",
+                                 " canais.",
+                                 "Band",
+                                 "Digite sua busca",
+                                 "Aguarde",
+                                 "2",
+                                 " canais.",
+                                 "SBT NEWS",
+                                 "Repondo canais",
+                                 "2",
+                                 " canais.",
+                                 "Band",
+                                 "Menu de grupos de canais.",
+                                 "Digite sua busca",
+                                 "Aguarde",
+                                 "Nenhum resultado encontrado.",
+                                 "Menu de grupos de canais.",
+                                 "Até logo."});
 }
 
 // Removing "Band" removes that entry, from its name line through its address, and nothing
 // else: "Bandnews" stays. The list is loaded again before the group is shown.
 TEST_F(TelviChannels, RemovesExactlyTheChosenChannel) {
-  const auto run = drive_.RunTelvi(Keys(
-      {kOpenList, {"Down", "Down", "Enter", "r", "x", "s", "Enter"},
-       kLeaveChannels}));
-  ExpectSaidInOrder(run.speech, {"Band", "Confirma a remoção do canal Band?",
-                                 "Confirma a remoção do canal Band?", "Canal removido",
-                                 "Menu de grupos de canais.", "Carregando lista", "3", "grupos.",
-                                 "1", " canais.", "Bandnews"});
+  const auto run = drive_.RunTelvi(
+      Keys({kOpenList, {"Down", "Down", "Enter", "r", "x", "s", "Enter"}, kLeaveChannels}));
+  ExpectSaidInOrder(
+      run.speech, {"Band", "Confirma a remoção do canal Band?", "Confirma a remoção do canal Band?",
+                   "Canal removido", "Menu de grupos de canais.", "Carregando lista", "3",
+                   "grupos.", "1", " canais.", "Bandnews"});
   std::string expected = list_;
   const std::string removed =
       "#EXTINF:-1 group-title=\"Esportes\",Band\n"

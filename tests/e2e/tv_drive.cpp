@@ -70,16 +70,22 @@ TvDrive::~TvDrive() {
   fs::remove_all(root_, ignored);
 }
 
-fs::path TvDrive::C(const std::string& relative) const { return root_ / "c" / relative; }
+fs::path TvDrive::C(const std::string& relative) const {
+  return root_ / "c" / relative;
+}
 
 void TvDrive::Write(const std::string& relative, const std::string& bytes) const {
   fs::create_directories(C(relative).parent_path());
   std::ofstream(C(relative), std::ios::binary) << bytes;
 }
 
-std::string TvDrive::Read(const std::string& relative) const { return ReadFile(C(relative)); }
+std::string TvDrive::Read(const std::string& relative) const {
+  return ReadFile(C(relative));
+}
 
-bool TvDrive::Exists(const std::string& relative) const { return fs::exists(C(relative)); }
+bool TvDrive::Exists(const std::string& relative) const {
+  return fs::exists(C(relative));
+}
 
 SessionResult TvDrive::Run(const std::string& program, const std::vector<std::string>& keys,
                            const std::vector<std::string>& args,
@@ -145,7 +151,9 @@ SessionResult TvDrive::RunTlvrip(const std::vector<std::string>& args) const {
   return Run(ORAVEN_TLVRIP, {}, args);
 }
 
-std::vector<std::string> TvDrive::Speech() const { return Lines(ReadFile(speech_log())); }
+std::vector<std::string> TvDrive::Speech() const {
+  return Lines(ReadFile(speech_log()));
+}
 
 bool TvDrive::WaitForSpeech(const std::string& line, std::chrono::seconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -180,8 +188,7 @@ void ExpectSaidInOrder(const std::vector<std::string>& speech,
     if (at == texts.size()) {
       std::string transcript;
       for (const std::string& line : speech) transcript += "  " + line + "\n";
-      ADD_FAILURE() << "not said (in this order): \"" << want << "\"\ntranscript:\n"
-                    << transcript;
+      ADD_FAILURE() << "not said (in this order): \"" << want << "\"\ntranscript:\n" << transcript;
       return;
     }
     ++at;
