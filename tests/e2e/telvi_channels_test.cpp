@@ -40,6 +40,12 @@ class TelviChannels : public testing::Test {
     drive_.Write("telvi/lista.tlv", "Canais=c:\\canais.m3u\r\n");
     SetPlayer("*");
   }
+  // A player that writes its arguments, one per line, beside itself.
+  void WriteFakePlayer() {
+    drive_.Write("players/player.exe",
+                 "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/argumentos.txt\"\n");
+    chmod(drive_.C("players/player.exe").c_str(), 0755);
+  }
   void SetPlayer(const std::string& player) {
     drive_.Write("telvi/telvi.cfg",
                  W("LSTURL=Lista aberta ao iniciar@\r\nPLAYER=Player externo (* para o "
@@ -186,22 +192,41 @@ TEST_F(TelviChannels, CopiesTheAddressOfTheChosenChannel) {
             std::string::npos);
 }
 
-// An external player gets its program in double quotes and the address; with
-// " --tlvnoconsole" it starts hidden and telvi waits for its own window to be in front again.
+// An external player gets its program in double quotes and the address; telvi waits until the
+// user is back.
 TEST_F(TelviChannels, StartsTheExternalPlayerWithTheAddress) {
+  SKIP_UNLESS_BUILT("EXECUTA");
+  WriteFakePlayer();
+  SetPlayer("c:\\players\\player.exe");
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/retro.m3u8\n");
+}
+
+// With " --tlvnoconsole" the player starts hidden, without the option, and telvi waits for its
+// own window to be in front again.
+TEST_F(TelviChannels, StartsAPlayerWithoutConsole) {
   SKIP_UNLESS_BUILT("EXECUTA", "CAPTURA");
-  drive_.Write("players/player.exe",
-               "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/argumentos.txt\"\n");
-  chmod(drive_.C("players/player.exe").c_str(), 0755);
-  for (const char* option : {"", " --tlvnoconsole"}) {
-    SetPlayer(std::string("c:\\players\\player.exe") + option);
-    const auto run =
-        drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
-    EXPECT_FALSE(run.timed_out);
-    ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
-  }
-  EXPECT_EQ(drive_.Read("players/argumentos.txt"),
-            "http://canais.exemplo/retro.m3u8\nhttp://canais.exemplo/retro.m3u8\n");
+  WriteFakePlayer();
+  SetPlayer("c:\\players\\player.exe --tlvnoconsole");
+  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Enter"}, kLeaveChannels}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"SBT", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/sbt.m3u8\n");
+}
+
+// A start list (LSTURL) in the catalogue opens at once in its groups menu; leaving it goes on
+// with the main menu.
+TEST_F(TelviChannels, OpensTheStartList) {
+  drive_.Write("telvi/telvi.cfg",
+               W("LSTURL=Lista aberta ao iniciar@c:\\canais.m3u\r\nPLAYER=Player externo (* para "
+                 "o player interno)@*\r\n"));
+  const auto run = drive_.RunTelvi({"Esc", "Esc", "s"});
+  ExpectSaidInOrder(run.speech, {"Telvi - versão 8.1", "Carregando lista", "3", "grupos.",
+                                 "Menu de grupos de canais.", "Notícias Brasil", "Menu principal.",
+                                 "Deseja sair?", "Até logo."});
 }
 
 }  // namespace
