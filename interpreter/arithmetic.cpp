@@ -1,7 +1,8 @@
 // Parenthesised integer arithmetic: a recursive-descent evaluator over a small scanner,
-// 64-bit wrap-around, number tokens accumulated in 32 bits. The same evaluator, handed a
-// code list instead of variables, compiles an expression for decoded lines: it then reads
-// every variable as a number and writes, in place of each step it would compute, that step.
+// 64-bit wrap-around, number tokens accumulated in 32 bits. The descent is bounded, so no
+// script line can exhaust the stack. The same evaluator, handed a code list instead of
+// variables, compiles an expression for decoded lines: it then reads every variable as a
+// number and writes, in place of each step it would compute, that step.
 #include "interpreter/line_code.hpp"
 #include "interpreter/readers.hpp"
 
@@ -9,6 +10,10 @@
 
 namespace interpreter {
 namespace {
+
+// Parentheses and unary minus signs open one level of the descent each; past this many the
+// operand does not parse. Real scripts nest a handful.
+constexpr int kMaxNesting = 256;
 
 enum class Token { kNumber, kOpen, kClose, kPlus, kMinus, kTimes, kDivide, kEnd, kInvalid };
 
@@ -41,6 +46,7 @@ class Evaluator {
   std::string_view token_start_;
   Token token_ = Token::kEnd;
   int64_t number_ = 0;
+  int depth_ = 0;
   bool faulted_ = false;
   LineNames* names_ = nullptr;
   ArithmeticCode* code_ = nullptr;  // compiling when set
@@ -185,19 +191,32 @@ bool Evaluator::Factor(int64_t& value) {
       Next();
       return true;
     case Token::kOpen:
-      Next();
-      if (!Sum(value) || token_ != Token::kClose) {
-        DropFrom(mark);
+    case Token::kMinus: {
+      if (depth_ == kMaxNesting) {
+        faulted_ = true;
         return false;
       }
+      const Token opening = token_;
       Next();
-      return true;
-    case Token::kMinus:
-      Next();
-      if (!Factor(value)) return false;
-      if (code_) Emit(Instruction::Op::kNegate);
-      value = Wrap(0 - static_cast<uint64_t>(value));
-      return true;
+      ++depth_;
+      bool ok;
+      if (opening == Token::kOpen) {
+        ok = Sum(value) && token_ == Token::kClose;
+        if (ok) {
+          Next();
+        } else {
+          DropFrom(mark);
+        }
+      } else {
+        ok = Factor(value);
+        if (ok) {
+          if (code_) Emit(Instruction::Op::kNegate);
+          value = Wrap(0 - static_cast<uint64_t>(value));
+        }
+      }
+      --depth_;
+      return ok;
+    }
     default:
       return false;
   }

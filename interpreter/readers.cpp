@@ -141,6 +141,12 @@ bool TakePieces(State& state, std::string_view& text, Text& joined) {
   return true;
 }
 
+bool TakeKeyword(std::string_view& text, std::string_view upper_word) {
+  if (!StartsWithFolded(text, upper_word)) return false;
+  text = Trim(text.substr(upper_word.size()));
+  return true;
+}
+
 bool TakeTrailingAmpersand(std::string_view& text) {
   if (text.empty() || text.back() != '&') return false;
   text.remove_suffix(1);

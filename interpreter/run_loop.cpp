@@ -54,6 +54,14 @@ bool ExecuteLine(State& state, std::string_view text, bool one_line) {
 }
 
 bool ExecuteCommandText(State& state, std::string_view text) {
+  // A command that runs a command (the one-line SE) recurses once per level: bounded, so
+  // that a line of nested SEs fails instead of exhausting the stack.
+  static int nesting = 0;
+  if (nesting == kMaxCommandNesting) return false;
+  struct Level {
+    Level() { ++nesting; }
+    ~Level() { --nesting; }
+  } level;
   return ExecuteLine(state, text, true);
 }
 

@@ -14,6 +14,10 @@ struct Outcome {
   int line = 0;  // the current line when the loop stopped; the failing line when failed
 };
 
+// How deep commands run inside commands on one line ("SE ... SE ... ESCREVE"); past it the
+// line fails.
+constexpr int kMaxCommandNesting = 64;
+
 Outcome RunProgram(State& state);
 bool ExecuteLine(State& state, std::string_view text, bool one_line);
 bool ExecuteCommandText(State& state, std::string_view text);
