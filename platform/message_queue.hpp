@@ -28,6 +28,8 @@ enum class MessageId : uint32_t {
   kQuit = 0x12,
   kWakeSpeech = 1123,  // posted by StopSpeech
   kWakeEngine = 2980,  // posted by the speech engines
+  kMediaWake = 2990,   // posted by the media players' threads: their events wait
+  kAccessibleEvent = 2577,  // posted by the accessibility backend: events are waiting
 };
 
 struct Message {
