@@ -98,7 +98,16 @@ FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args) {
   if (!DecodeCondition(args, fast->names, fast->condition)) return nullptr;
   if (kind == FastLine::Kind::kIf) {
     fast->block = args.empty();
-    if (!fast->block) DecodeCommand(args, true, fast->then);
+    // Nested one-line SEs decode one level each. Deeper than they may run (RunIf stops at
+    // kMaxCommandNesting), the rest is refused unread, so decoding is bounded as running is.
+    static int depth = 0;
+    if (!fast->block && depth > kMaxCommandNesting) {
+      fast->then.kind = DecodedCommand::Kind::kRefused;
+    } else if (!fast->block) {
+      ++depth;
+      DecodeCommand(args, true, fast->then);
+      --depth;
+    }
   }
   return fast;
 }
@@ -199,6 +208,8 @@ Fast RunIf(State& state, FastLine& fast) {
     return Fast::kTrue;
   }
   if (!truth) return Fast::kTrue;
+  const CommandNesting level;  // as Se counts it through ExecuteCommandText
+  if (!level.entered()) return Fast::kFalse;
   return RunCommand(state, fast.then, true) ? Fast::kTrue : Fast::kFalse;
 }
 
