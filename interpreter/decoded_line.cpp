@@ -98,15 +98,17 @@ FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args) {
   if (!DecodeCondition(args, fast->names, fast->condition)) return nullptr;
   if (kind == FastLine::Kind::kIf) {
     fast->block = args.empty();
-    // Nested one-line SEs decode one level each. Deeper than they may run (RunIf stops at
-    // kMaxCommandNesting), the rest is refused unread, so decoding is bounded as running is.
-    static int depth = 0;
-    if (!fast->block && depth > kMaxCommandNesting) {
-      fast->then.kind = DecodedCommand::Kind::kRefused;
-    } else if (!fast->block) {
-      ++depth;
-      DecodeCommand(args, true, fast->then);
-      --depth;
+    // Nested one-line SEs are decoded as deep as the plain path runs them; the command past
+    // the limit fails when it is reached, as it does there.
+    static int nesting = 0;
+    if (!fast->block) {
+      if (nesting == kMaxCommandNesting) {
+        fast->then.kind = DecodedCommand::Kind::kRefused;
+      } else {
+        ++nesting;
+        DecodeCommand(args, true, fast->then);
+        --nesting;
+      }
     }
   }
   return fast;
