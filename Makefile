@@ -4,7 +4,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all packages build build-asan setup run test test-asan bench clean
+.PHONY: all packages build build-asan setup run test test-asan bench fuzz clean
 
 all: build
 
@@ -33,5 +33,16 @@ test: setup build-asan
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# Every libFuzzer target of tests/fuzz, built with clang, each run for FUZZ_SECONDS.
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := $(sort $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp))))
+
+fuzz: packages
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DORAVEN_FUZZ=ON \
+	  -DORAVEN_TESTS=OFF -DORAVEN_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do tools/run-fuzz.sh $(FUZZ_BUILD) $$t $(FUZZ_SECONDS) || exit 1; done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -210,6 +210,8 @@ Fast RunIf(State& state, FastLine& fast) {
     return Fast::kTrue;
   }
   if (!truth) return Fast::kTrue;
+  const CommandNesting level;  // as Se counts it through ExecuteCommandText
+  if (!level.entered()) return Fast::kFalse;
   return RunCommand(state, fast.then, true) ? Fast::kTrue : Fast::kFalse;
 }
 

@@ -53,16 +53,23 @@ bool ExecuteLine(State& state, std::string_view text, bool one_line) {
   return done;
 }
 
+namespace {
+int command_nesting = 0;  // levels of CommandNesting entered
+}  // namespace
+
+CommandNesting::CommandNesting() : entered_(command_nesting < kMaxCommandNesting) {
+  if (entered_) ++command_nesting;
+}
+
+CommandNesting::~CommandNesting() {
+  if (entered_) --command_nesting;
+}
+
 bool ExecuteCommandText(State& state, std::string_view text) {
-  // A command that runs a command (the one-line SE) recurses once per level: bounded, so
-  // that a line of nested SEs fails instead of exhausting the stack.
-  static int nesting = 0;
-  if (nesting == kMaxCommandNesting) return false;
-  struct Level {
-    Level() { ++nesting; }
-    ~Level() { --nesting; }
-  } level;
-  return ExecuteLine(state, text, true);
+  // A command that runs a command recurses once per level: bounded, so that a line of nested
+  // SEs fails instead of exhausting the stack.
+  const CommandNesting level;
+  return level.entered() && ExecuteLine(state, text, true);
 }
 
 bool Dispatch(State& state, std::string_view word, std::string_view args) {

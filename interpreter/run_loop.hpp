@@ -18,6 +18,20 @@ struct Outcome {
 // line fails.
 constexpr int kMaxCommandNesting = 64;
 
+// One level of a command run inside a command (the one-line SE, CMD), held while it runs; not
+// entered past kMaxCommandNesting levels, where the line fails instead of exhausting the stack.
+class CommandNesting {
+ public:
+  CommandNesting();
+  ~CommandNesting();
+  CommandNesting(const CommandNesting&) = delete;
+  CommandNesting& operator=(const CommandNesting&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+
 Outcome RunProgram(State& state);
 bool ExecuteLine(State& state, std::string_view text, bool one_line);
 bool ExecuteCommandText(State& state, std::string_view text);

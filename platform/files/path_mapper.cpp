@@ -268,9 +268,23 @@ std::string DriveFolder(char letter) {
   return WithoutTrailingSlash(XdgFolder("XDG_DATA_HOME", ".local/share")) + "/oraven/" + lower;
 }
 
+// The folder that every mapped path must lie in; empty: paths are not confined.
+fs::path& ConfinementRoot() {
+  static fs::path root;
+  return root;
+}
+
 std::string MapPath(std::string_view script_path) {
   if (script_path.empty()) return {};
-  return WithoutTrailingSlash(MapComponents(StartOf(script_path)).string());
+  const fs::path& root = ConfinementRoot();
+  if (!root.empty() && script_path.front() == '/') return {};
+  std::string host = WithoutTrailingSlash(MapComponents(StartOf(script_path)).string());
+  if (!root.empty() && !IsWithin(fs::path(host).lexically_normal(), root)) return {};
+  return host;
+}
+
+void ConfinePaths(std::string_view host_root) {
+  ConfinementRoot() = fs::path(host_root).lexically_normal();
 }
 
 std::string MatchEntry(std::string_view folder, std::string_view name) {

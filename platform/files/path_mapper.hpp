@@ -19,6 +19,11 @@ std::string DriveFolder(char letter);
 // folder of their own, so "c:x" is "c:\x"; ".." never climbs above a drive's folder.
 std::string MapPath(std::string_view script_path);
 
+// Confines every later MapPath to the host folder `host_root` (absolute): a host absolute
+// path, or a path that maps outside the folder, maps to the empty path, which every file
+// operation refuses. For running untrusted scripts (the fuzz targets); programs never call it.
+void ConfinePaths(std::string_view host_root);
+
 // Host path of the entry `name` (one Windows-1252 name) in the host folder `folder`: the exact
 // name when it exists, else the first (in byte order) existing entry whose name matches it
 // without case, else `folder` + "/" + name as given.

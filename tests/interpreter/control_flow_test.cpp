@@ -228,19 +228,35 @@ std::string NestedIf(int depth) {
 }
 
 // The one-line SE runs its command inside itself: a line of nested SEs fails past a fixed
-// depth instead of exhausting the stack.
+// depth instead of exhausting the stack, read from the text or from the decoded line alike.
 TEST(OneLineIf, DeepNestingOnOneLineFailsTheLine) {
-  auto& state = FreshState();
-  EXPECT_FALSE(RunLines(state, {"SEJA a 1", NestedIf(20)}).failed);
-  EXPECT_EQ(Var(state, "B"), "2");
-  auto& deep = FreshState();
-  const auto outcome = RunLines(deep, {"SEJA a 1", NestedIf(20'000), "SEJA c 3"});
-  EXPECT_TRUE(outcome.failed);
-  EXPECT_EQ(outcome.line, 2);
-  EXPECT_EQ(Var(deep, "B"), "");
-  // The limit is counted per line: the next line nests again from the start.
-  auto& after = FreshState();
-  EXPECT_FALSE(RunLines(after, {"SEJA a 1", NestedIf(20), NestedIf(20)}).failed);
+  for (const bool plain : {false, true}) {
+    const auto fresh = [plain]() -> interpreter::State& {
+      auto& state = FreshState();
+      state.plain_reading = plain;
+      return state;
+    };
+    auto& state = fresh();
+    EXPECT_FALSE(RunLines(state, {"SEJA a 1", NestedIf(20)}).failed) << plain;
+    EXPECT_EQ(Var(state, "B"), "2");
+    auto& deep = fresh();
+    const auto outcome = RunLines(deep, {"SEJA a 1", NestedIf(20'000), "SEJA c 3"});
+    EXPECT_TRUE(outcome.failed) << plain;
+    EXPECT_EQ(outcome.line, 2);
+    EXPECT_EQ(Var(deep, "B"), "");
+    // Within the limit, and the limit is counted per line: the next line nests again.
+    auto& after = fresh();
+    EXPECT_FALSE(RunLines(after, {"SEJA a 1", NestedIf(interpreter::kMaxCommandNesting),
+                                  NestedIf(interpreter::kMaxCommandNesting)})
+                     .failed)
+        << plain;
+    EXPECT_TRUE(RunLines(fresh(), {"SEJA a 1", NestedIf(interpreter::kMaxCommandNesting + 1)})
+                    .failed)
+        << plain;
+    // CMD runs a statement the same way: one that runs itself fails instead of recursing on.
+    EXPECT_TRUE(RunLines(fresh(), {"SEJA $c \"CMD $c\"", "CMD $c"}).failed) << plain;
+    FreshState().plain_reading = false;
+  }
 }
 
 }  // namespace

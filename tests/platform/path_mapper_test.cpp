@@ -2,6 +2,7 @@
 #include "platform/files/path_mapper.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -119,6 +120,26 @@ TEST_F(PathMapperTest, CaseBlindMatchesFollowTheFolderAsItChanges) {
     EXPECT_EQ(MapPath(step.script), C(step.host)) << change;
     EXPECT_EQ(MapPath(step.script), C(step.host)) << change;
   }
+}
+
+// Confined (as the fuzz targets run), nothing maps outside the given folder.
+TEST_F(PathMapperTest, ConfinedPathsNeverLeaveTheirFolder) {
+  ConfinePaths(home_.Path("c"));
+  ASSERT_EQ(chdir(C("TELVI").c_str()), 0);
+  const MapCase cases[] = {
+      {"c:\\telvi\\lista.tlv", "TELVI/Lista.tlv"},
+      {"c:\\..\\..\\windows", "windows"},  // ".." stops at the drive's root
+      {"lista.tlv", "TELVI/Lista.tlv"},
+      {"..\\..\\..\\nova.txt", "nova.txt"},
+      {"\\windows", "windows"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapPath(c.script), C(c.host)) << c.script;
+  for (const char* outside : {"/etc/passwd", "/", "d:\\x.txt", "e:x"}) {
+    EXPECT_EQ(MapPath(outside), "") << outside;
+  }
+  ConfinePaths("");
+  EXPECT_EQ(MapPath("/etc/passwd"), "/etc/passwd");
+  EXPECT_EQ(MapPath("d:\\x.txt"), home_.Path("d/x.txt"));
 }
 
 TEST_F(PathMapperTest, LeadingBackslashIsTheDriveOfTheCurrentFolder) {
