@@ -1,6 +1,7 @@
 // The one list of command families. A new family adds its keyword table here.
 #include "commands/command_families.hpp"
 
+#include "commands/accessibility_commands.hpp"
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
 #include "commands/desktop_commands.hpp"
@@ -13,6 +14,7 @@
 #include "commands/program_commands.hpp"
 #include "commands/net/net_commands.hpp"
 #include "commands/picture_commands.hpp"
+#include "commands/sound_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -44,6 +46,8 @@ void InstallAllCommands() {
       NetworkCommands(),
       PictureCommands(),
       EnvironmentCommands(),
+      SoundCommands(),
+      AccessibilityCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
