@@ -46,10 +46,14 @@ TEST(ProgramInTerminalTest, TheProgramGetsTheTerminalAndTheConsoleComesBack) {
   EXPECT_TRUE(WaitUntil([&] { return tmux.Screen().find("ola") != std::string::npos; }));
   tmux.Run("send-keys -t 0 Enter");
   EXPECT_TRUE(WaitUntil([&] { return testing_support::ReadFile(h + "/lido.txt") == "ola\n"; }));
-  ASSERT_TRUE(WaitUntil([&] { return tmux.Screen().find("depois do programa") != std::string::npos; }));
-  const std::string screen = tmux.Screen();
-  EXPECT_EQ(screen.find("antes do programa"), 0u) << screen;  // the console drew itself again
-  EXPECT_EQ(screen.find("FILHO NO TERMINAL"), std::string::npos) << screen;
+  // The console drew itself again: its own rows, and nothing of the program's screen.
+  std::string screen;
+  EXPECT_TRUE(WaitUntil([&] {
+    screen = tmux.Screen();
+    return screen.find("antes do programa") == 0 &&
+           screen.find("depois do programa") != std::string::npos &&
+           screen.find("FILHO NO TERMINAL") == std::string::npos;
+  })) << screen;
   tmux.Run("send-keys -t 0 Enter");
   EXPECT_TRUE(WaitUntil([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
 }
