@@ -216,31 +216,51 @@ TEST_F(DesktopTest, AcionaPressesKeyCombinationsInTheWindowInFront) {
 TEST_F(DesktopTest, ClicaClicksOnTheScreenAndRelativeToTheWindowInFront) {
   const std::string log = C("xev.txt");
   StartXev(log, "button");
-  ASSERT_FALSE(Fails("CLICA TELA 100,200"));
-  EXPECT_NE(XevLog(log, "ButtonRelease").find("root:(100,200)"), std::string::npos);
-  // The frame's corner: the window's own corner less the frame the window manager put around.
+  // Where xev's window stands, and the frame the window manager put around it.
   const std::string id = server_->WindowNamed("xev");
   const std::string corner = CommandOutput("DISPLAY=" + server_->Name() + " xwininfo -id " + id +
                                            " | grep -E 'Absolute upper-left [XY]'");
-  const std::string extents = server_->Xprop("-id " + id + " _NET_FRAME_EXTENTS");
+  std::string extents;
+  ASSERT_TRUE(WaitUntil([&] {
+    extents = server_->Xprop("-id " + id + " _NET_FRAME_EXTENTS");
+    return extents.find(" = ") != std::string::npos;
+  }));
   int x = 0, y = 0, left = 0, right = 0, top = 0;
   ASSERT_EQ(std::sscanf(corner.c_str(), " Absolute upper-left X: %d Absolute upper-left Y: %d", &x, &y), 2)
       << corner;
   ASSERT_EQ(std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d", &left, &right, &top), 3)
       << extents;
-  x -= left;
-  y -= top;
+  const std::string point = std::to_string(x + 100) + "," + std::to_string(y + 150);
+  ASSERT_FALSE(Fails("CLICA TELA " + point));
+  EXPECT_NE(XevLog(log, "ButtonRelease").find("root:(" + point + ")"), std::string::npos);
+  // Relative: from the frame's corner, plus the sizing frame of 4 pixels.
   ASSERT_FALSE(Fails("CLICA DUPLO 10 20"));
-  const std::string wanted = "root:(" + std::to_string(x + 14) + "," + std::to_string(y + 24) + ")";
-  const std::string text = XevLog(log, wanted);
+  const std::string wanted =
+      "root:(" + std::to_string(x - left + 14) + "," + std::to_string(y - top + 24) + ")";
+  std::string text;
   size_t presses = 0;
-  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) ++presses;
-  EXPECT_EQ(presses, 4u) << text;  // two presses and two releases
+  WaitUntil([&] {
+    text = testing_support::ReadFile(log);
+    presses = 0;
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+      ++presses;
+    }
+    return presses == 4;
+  });
+  EXPECT_EQ(presses, 4u) << wanted << "\n" << text;  // two presses and two releases
 }
 
 TEST_F(DesktopTest, JanelaClosesMinimisesMaximisesAndRestoresWindowsByTitle) {
   Start({"xmessage", "-name", "bloco", "-title", "Bloco de notas", "um"});
-  StartActive({"xmessage", "-title", "Outro bloco", "dois"}, "Outro bloco");
+  Start({"xmessage", "-title", "Outro bloco", "dois"});
+  // Both are listed by the window manager.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string listed = server_->Xprop("-root _NET_CLIENT_LIST");
+    const std::string one = server_->WindowNamed("Bloco de notas");
+    const std::string two = server_->WindowNamed("Outro bloco");
+    return !one.empty() && !two.empty() && listed.find(one) != std::string::npos &&
+           listed.find(two) != std::string::npos;
+  }));
   ASSERT_FALSE(Fails("JANELA MINIMIZA \"de notas\""));
   EXPECT_EQ(state_->check_status, 0);
   EXPECT_TRUE(WaitUntil([&] { return WindowState("Bloco de notas").find("HIDDEN") != std::string::npos; }));

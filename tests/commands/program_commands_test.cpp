@@ -189,9 +189,13 @@ TEST_F(ProgramCommandsTest, AWebAddressOpensWithTheDefaultHandler) {
 }
 
 TEST_F(ProgramCommandsTest, ExisteProgFindsAProgramByTheNameItWasStartedUnder) {
+  // The link resolves to a program file with a name of its own, which must not be found.
   const std::string name = "prog" + std::to_string(getpid()) + ".exe";
+  const std::string target = "dorme" + std::to_string(getpid());
   fs::create_directories(C("telvi"));
-  fs::create_symlink("/bin/sleep", C("telvi/" + name));
+  fs::copy_file("/bin/sleep", C(target));
+  fs::permissions(C(target), fs::perms::owner_all, fs::perm_options::add);
+  fs::create_symlink(C(target), C("telvi/" + name));
   ASSERT_FALSE(Fails("EXECUTA \"c:\\telvi\\" + name + " 30\" &"));
   const struct {
     std::string line;
@@ -201,7 +205,7 @@ TEST_F(ProgramCommandsTest, ExisteProgFindsAProgramByTheNameItWasStartedUnder) {
       {"EXISTEPROG \"  " + interpreter::UpperText(name) + " \" $v", "1"},
       {"EXISTEPROG \"c:\\TELVI\\" + name + "\" $v", "1"},
       {"EXISTEPROG \"" + name.substr(0, name.size() - 4) + "\" $v", "0"},  // no extension
-      {"EXISTEPROG \"sleep" + std::to_string(getpid()) + "\" $v", "0"},
+      {"EXISTEPROG \"" + target + "\" $v", "0"},
       {"EXISTEPROG \"\" $v", "0"},
   };
   for (const auto& c : cases) {

@@ -465,6 +465,8 @@ bool Connection::CopyToClipboard(std::string_view text) {
   request.streams = ChildStreams::kPipes;
   auto child = SpawnChild(request);
   if (!child) return false;
+  const Atom clipboard = Intern("CLIPBOARD");
+  const Window earlier_owner = XGetSelectionOwner(display_, clipboard);
   const std::string bytes = Cp1252ToUtf8(text);
   size_t written = 0;
   while (written < bytes.size()) {
@@ -477,7 +479,14 @@ bool Connection::CopyToClipboard(std::string_view text) {
   while (ChildRunning(child->pid) && Clock::now() < deadline) {
     poll(nullptr, 0, 5);
   }
-  return written == bytes.size();
+  // The background process takes the selection after the first one has ended: the text is on
+  // offer once the owner has changed.
+  while (Clock::now() < deadline) {
+    const Window owner = XGetSelectionOwner(display_, clipboard);
+    if (owner != None && owner != earlier_owner) return written == bytes.size();
+    poll(nullptr, 0, 5);
+  }
+  return false;
 }
 
 std::optional<std::string> Connection::PasteFromClipboard() {
