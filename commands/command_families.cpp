@@ -4,11 +4,14 @@
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
 #include "commands/encoding_commands.hpp"
+#include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
 #include "commands/list_commands.hpp"
 #include "commands/menu_commands.hpp"
+#include "commands/program_commands.hpp"
 #include "commands/net/net_commands.hpp"
+#include "commands/picture_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -35,7 +38,10 @@ void InstallAllCommands() {
       ByteBufferCommands(),
       MenuCommands(),
       ListCommands(),
+      ProgramCommands(),
       NetworkCommands(),
+      PictureCommands(),
+      EnvironmentCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }

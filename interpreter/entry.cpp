@@ -46,6 +46,9 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   State& state = Interpreter();
   ResetState(state);
   state.params = std::move(params);
+  // The reference path for the differential tests: every line re-read from its text.
+  const char* plain = std::getenv("ORAVEN_PLAIN_READING");
+  state.plain_reading = plain != nullptr && std::string_view(plain) == "1";
   console::StartSpeech(0, console::ReadSetting("ROTALINO", "DIRROTALINO"));
   console::ClearScreen();
   VisitDefaultFolder();

@@ -13,6 +13,11 @@ namespace interpreter {
 // 101 named slots are all taken.
 int NamedSlot(State& state, std::string_view upper_name);
 
+// The slot of a name already in the list, or -1; enters nothing.
+int FindNamedSlot(const State& state, std::string_view upper_name);
+// Reads a quoted text; a doubled quote stands for one quote, an unclosed quote takes the rest.
+Text TakeQuoted(std::string_view& text);
+
 bool TakeTarget(State& state, std::string_view& text, int& slot);
 bool TakeOperand(State& state, std::string_view& text, Text& value);
 bool TakeChannel(std::string_view& text, int& channel);

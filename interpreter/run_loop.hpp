@@ -23,6 +23,13 @@ bool ExecuteLine(State& state, std::string_view text, bool one_line);
 bool ExecuteCommandText(State& state, std::string_view text);
 bool Dispatch(State& state, std::string_view word, std::string_view args);
 
+// The handler of a command word as written (folded here), or nullptr.
+Handler FindCommandWord(std::string_view word);
+// Calls a handler; a fault that escapes it is a failure.
+bool CallHandler(State& state, Handler handler, std::string_view args);
+// Whether a word is one the one-line form refuses ("REPETE", "ENQUANTO", "SENAO", "FIM").
+bool IsBlockKeyword(std::string_view word);
+
 bool Debug(State& state, std::string_view args);
 
 CommandFamily RunLoopCommands();
