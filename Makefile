@@ -23,7 +23,7 @@ setup: build
 	@tools/setup-drive.sh $(BUILD)
 
 run: setup
-	@ORAVEN_SCREEN_DUMP=$${ORAVEN_SCREEN_DUMP:-/dev/stdout} $(BUILD)/rotalino scripts/demo.rot
+	@$(BUILD)/telvi
 
 test: setup build-asan
 	@ctest --test-dir $(BUILD) --output-on-failure -j2 --repeat until-pass:2

@@ -20,7 +20,7 @@ int32_t Wrap32(int64_t value) {
 bool TakeNumber(State& state, std::string_view& args, int32_t& number) {
   Text value;
   return interpreter::TakeOperand(state, args, value) &&
-         interpreter::ParseIntegerText(value.view(), number);
+         interpreter::ParseIntegerText(value, number);
 }
 
 // The number at the end of a text: its trailing digits and one "-" before them. Digits beyond
@@ -44,7 +44,7 @@ bool ApplyOperator(State& state, std::string_view args, Operator op) {
   int slot;
   if (!interpreter::TakeTarget(state, args, slot) || args.empty()) return false;
   int32_t current, value;
-  if (!interpreter::ParseIntegerText(state.Variable(slot).view(), current)) return false;
+  if (!interpreter::ParseIntegerText(state.Variable(slot), current)) return false;
   if (!TakeNumber(state, args, value)) return false;
   int64_t result;
   switch (op) {
@@ -64,7 +64,7 @@ bool ApplyOperator(State& state, std::string_view args, Operator op) {
       result = int64_t{current} / value;
       break;
   }
-  state.Variable(slot) = Text(interpreter::Decimal(Wrap32(result)));
+  state.Variable(slot) = Text::Number(Wrap32(result));
   return args.empty();  // text left over fails with the variable already assigned
 }
 
@@ -78,9 +78,15 @@ bool Soma(State& state, std::string_view args) {
   Text& variable = state.Variable(slot);
   int32_t number;
   const size_t prefix = SplitNumberPart(variable.view(), number);
+  const int32_t sum = Wrap32(int64_t{number} + value);
+  if (prefix == 0) {
+    variable = Text::Number(sum);
+    return true;
+  }
+  // "item7" becomes "item8": the text part is kept, the number part replaced.
   std::string result(variable.view().substr(0, prefix));
-  result += interpreter::Decimal(Wrap32(int64_t{number} + value));
-  variable = Text::Own(std::move(result));
+  result += interpreter::Decimal(sum);
+  variable.Assign(result);
   return true;
 }
 

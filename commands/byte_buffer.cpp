@@ -11,6 +11,7 @@
 #include <string>
 
 #include "interpreter/readers.hpp"
+#include "interpreter/run_end.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands {
@@ -26,6 +27,10 @@ struct ByteBuffer {
 
 ByteBuffer& Buffer() {
   static ByteBuffer buffer;
+  // The output file is closed and the memory given back when the program ends.
+  static const bool registered =
+      (interpreter::AtRunEnd([](State&) { ResetByteBuffer(); }), true);
+  (void)registered;
   return buffer;
 }
 

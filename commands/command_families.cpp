@@ -4,8 +4,14 @@
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
 #include "commands/encoding_commands.hpp"
+#include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/list_commands.hpp"
+#include "commands/menu_commands.hpp"
+#include "commands/program_commands.hpp"
+#include "commands/net/net_commands.hpp"
+#include "commands/picture_commands.hpp"
 #include "commands/sound_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
@@ -31,6 +37,12 @@ void InstallAllCommands() {
       FileChannelCommands(),
       FileCommands(),
       ByteBufferCommands(),
+      MenuCommands(),
+      ListCommands(),
+      ProgramCommands(),
+      NetworkCommands(),
+      PictureCommands(),
+      EnvironmentCommands(),
       SoundCommands(),
   };
   interpreter::InstallCommandFamilies(families);

@@ -37,22 +37,32 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens the file of a script name; nullptr when it is not an existing regular file.
-File OpenExisting(std::string_view name) {
-  const std::string host = platform::MapPath(name);
+// The input and output files of a file converter.
+struct FilePair {
+  File in;
+  File out;
+};
+
+// Opens the input (an existing regular file) and creates the output. Creating the output
+// empties it, so when both names lead to one file (the same name in another case, another
+// path, a link) the pair is refused before anything is created: the input is never lost.
+bool OpenPair(State& state, std::string_view args, FilePair& pair) {
+  Text in_name, out_name;
+  if (!interpreter::TakeOperand(state, args, in_name) ||
+      !interpreter::TakeOperand(state, args, out_name)) {
+    return false;
+  }
+  const std::string in_host = platform::MapPath(in_name.view());
+  const std::string out_host = platform::MapPath(out_name.view());
   std::error_code error;
-  if (host.empty() || !std::filesystem::is_regular_file(host, error)) return nullptr;
-  return File(std::fopen(host.c_str(), "rb"));
-}
-
-File Create(std::string_view name) {
-  const std::string host = platform::MapPath(name);
-  return File(host.empty() ? nullptr : std::fopen(host.c_str(), "wb"));
-}
-
-bool TakeTwoNames(State& state, std::string_view args, Text& first, Text& second) {
-  return interpreter::TakeOperand(state, args, first) &&
-         interpreter::TakeOperand(state, args, second);
+  if (in_host.empty() || out_host.empty() || !std::filesystem::is_regular_file(in_host, error) ||
+      std::filesystem::equivalent(in_host, out_host, error)) {
+    return false;
+  }
+  pair.in = File(std::fopen(in_host.c_str(), "rb"));
+  if (!pair.in) return false;
+  pair.out = File(std::fopen(out_host.c_str(), "wb"));
+  return pair.out != nullptr;
 }
 
 bool WriteAll(std::FILE* file, std::string_view bytes) {
@@ -99,50 +109,46 @@ bool Http(State& state, std::string_view args) {
 // An input that cannot be read or an output that cannot be written fails the command, so a
 // script never goes on with a half-written file believing it complete.
 bool CodArqBase64(State& state, std::string_view args) {
-  Text in_name, out_name;
-  if (!TakeTwoNames(state, args, in_name, out_name)) return false;
-  File in = OpenExisting(in_name.view());
-  if (!in) return false;
-  File out = Create(out_name.view());
-  if (!out) return false;
+  FilePair files;
+  if (!OpenPair(state, args, files)) return false;
+  std::FILE* in = files.in.get();
+  std::FILE* out = files.out.get();
   Base64Encoder encoder;
   std::string pending;
   char block[1024];
   size_t got;
-  while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) {
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) {
     encoder.Add(std::string_view(block, got), pending);
-    if (!WriteFullLines(out.get(), pending)) return false;
+    if (!WriteFullLines(out, pending)) return false;
   }
-  if (std::ferror(in.get())) return false;
+  if (std::ferror(in)) return false;
   encoder.Finish(pending);
-  if (!WriteFullLines(out.get(), pending)) return false;
-  if (!pending.empty() && (!WriteAll(out.get(), pending) || !WriteAll(out.get(), "\r\n"))) {
+  if (!WriteFullLines(out, pending)) return false;
+  if (!pending.empty() && (!WriteAll(out, pending) || !WriteAll(out, "\r\n"))) {
     return false;
   }
-  return std::fclose(out.release()) == 0;
+  return std::fclose(files.out.release()) == 0;
 }
 
 bool DecodArqBase64(State& state, std::string_view args) {
-  Text in_name, out_name;
-  if (!TakeTwoNames(state, args, in_name, out_name)) return false;
-  File in = OpenExisting(in_name.view());
-  if (!in) return false;
-  File out = Create(out_name.view());
-  if (!out) return false;
+  FilePair files;
+  if (!OpenPair(state, args, files)) return false;
+  std::FILE* in = files.in.get();
+  std::FILE* out = files.out.get();
   Base64Decoder decoder;
   std::string buffer;
   buffer.reserve(1024 + 3);
-  for (int c; (c = std::getc(in.get())) != EOF;) {
+  for (int c; (c = std::getc(in)) != EOF;) {
     if (!decoder.Add(static_cast<char>(c), buffer)) break;
     if (buffer.size() >= 1024) {
-      if (!WriteAll(out.get(), buffer)) return false;
+      if (!WriteAll(out, buffer)) return false;
       buffer.clear();
     }
   }
-  if (std::ferror(in.get())) return false;
+  if (std::ferror(in)) return false;
   decoder.Finish(buffer);
-  if (!WriteAll(out.get(), buffer)) return false;
-  return std::fclose(out.release()) == 0;
+  if (!WriteAll(out, buffer)) return false;
+  return std::fclose(files.out.release()) == 0;
 }
 
 

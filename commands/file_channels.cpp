@@ -8,6 +8,7 @@
 
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
+#include "interpreter/run_end.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands {
@@ -116,6 +117,9 @@ bool Abre(State& state, std::string_view args) {
   Text name;
   if (!interpreter::TakeChannel(args, channel) || args.empty()) return FailOpen("");
   if (!interpreter::TakeOperand(state, args, name) || name.empty()) return FailOpen(name.view());
+  // Channels still open when the program ends are flushed and closed then.
+  static const bool registered = (interpreter::AtRunEnd(CloseChannels), true);
+  (void)registered;
   // A channel still open is closed first, so its buffered text reaches its file before the
   // channel is reused (possibly for the same file).
   CloseChannel(state, channel);

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "console/console.hpp"
 #include "platform/files/path_mapper.hpp"
+#include "platform/jpeg/jpeg_decoder.hpp"
 
 namespace console {
 namespace {
@@ -102,6 +104,18 @@ std::optional<Layout> ReadLayout(std::string_view b) {
   return l;
 }
 
+void PutLe32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+constexpr uint32_t kBmpHeaderSize = 14 + 40;
+
+std::optional<std::string> ReadWholeFile(std::string_view script_path) {
+  std::ifstream file(platform::MapPath(script_path), std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 std::optional<platform::Picture> DecodeBmp(std::string_view bytes) {
@@ -120,11 +134,51 @@ std::optional<platform::Picture> DecodeBmp(std::string_view bytes) {
   return picture;
 }
 
+std::string EncodeBmp(const platform::Picture& picture) {
+  const size_t stride = ((static_cast<size_t>(picture.width) * 24 + 31) / 32) * 4;
+  const size_t size = kBmpHeaderSize + stride * picture.height;
+  std::string b(size, '\0');
+  b[0] = 'B', b[1] = 'M';
+  PutLe32(b, 2, static_cast<uint32_t>(size));
+  PutLe32(b, 10, kBmpHeaderSize);
+  PutLe32(b, 14, 40);
+  PutLe32(b, 18, static_cast<uint32_t>(picture.width));
+  PutLe32(b, 22, static_cast<uint32_t>(picture.height));
+  b[26] = 1;   // planes
+  b[28] = 24;  // bits per pixel
+  PutLe32(b, 34, static_cast<uint32_t>(stride * picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    const size_t row = kBmpHeaderSize + stride * (picture.height - 1 - y);  // bottom to top
+    const uint8_t* rgb = &picture.rgb[static_cast<size_t>(y) * picture.width * 3];
+    for (int x = 0; x < picture.width; ++x, rgb += 3) {
+      b[row + x * 3] = static_cast<char>(rgb[2]);
+      b[row + x * 3 + 1] = static_cast<char>(rgb[1]);
+      b[row + x * 3 + 2] = static_cast<char>(rgb[0]);
+    }
+  }
+  return b;
+}
+
+bool ConvertJpegToBmp(std::string_view jpeg_file, std::string_view bmp_file) {
+  const std::string bmp_path = platform::MapPath(bmp_file);
+  std::error_code ignored;
+  std::filesystem::remove(bmp_path, ignored);
+  const auto bytes = ReadWholeFile(jpeg_file);
+  if (!bytes) return false;
+  const auto picture = platform::DecodeJpeg(*bytes);
+  if (!picture) return false;
+  std::ofstream out(bmp_path, std::ios::binary | std::ios::trunc);
+  out << EncodeBmp(*picture);
+  out.close();
+  if (out) return true;
+  std::filesystem::remove(bmp_path, ignored);
+  return false;
+}
+
 bool LoadPicture(std::string_view file_name) {
-  std::ifstream file(platform::MapPath(file_name), std::ios::binary);
-  if (!file) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  auto picture = DecodeBmp(bytes);
+  const auto bytes = ReadWholeFile(file_name);
+  if (!bytes) return false;
+  auto picture = DecodeBmp(*bytes);
   if (!picture) return false;
   Overlay& overlay = Current();
   overlay = {std::move(picture), 0, 0};

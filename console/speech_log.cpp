@@ -10,6 +10,16 @@
 namespace console {
 namespace {
 
+// The log is always written in append mode, so lines of programs started from this one
+// (which inherit the variable and ORAVEN_SPEECH_LOG_APPEND) land after ours, never over them.
+// Only the first program of a session starts the file anew.
+std::FILE* OpenLog(const std::string& path) {
+  if (std::getenv("ORAVEN_SPEECH_LOG_APPEND") == nullptr) {
+    if (std::FILE* fresh = std::fopen(path.c_str(), "w")) std::fclose(fresh);
+  }
+  return std::fopen(path.c_str(), "a");
+}
+
 // The file named by the variable when a line is written: a new name starts a new log, so
 // every run in a process (and every test) gets the file it asked for.
 std::FILE* SpeechLog() {
@@ -19,7 +29,7 @@ std::FILE* SpeechLog() {
   const std::string wanted = path != nullptr ? path : "";
   if (wanted != open_path) {
     if (log != nullptr) std::fclose(log);
-    log = wanted.empty() ? nullptr : std::fopen(wanted.c_str(), "w");
+    log = wanted.empty() ? nullptr : OpenLog(wanted);
     open_path = wanted;
   }
   return log;

@@ -145,6 +145,20 @@ bool CallFunction(State& state, const FunctionSpelling& f, std::string_view text
 
 }  // namespace
 
+bool IsBuiltinWord(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> kWords = {"PARAMS", "DATA", "CRLF",
+                                                              "HORA",   "DIA",  "TEMPO"};
+  for (auto word : kWords) {
+    if (EqualsFolded(text, word)) return true;
+  }
+  return false;
+}
+
+std::string_view TakeFunctionWord(std::string_view& text) {
+  const FunctionSpelling* f = FindFunction(text);
+  return f == nullptr ? std::string_view() : f->word;
+}
+
 std::string_view NthWord(std::string_view text, int32_t n) {
   for (int32_t i = 1; i < n; ++i) {
     const size_t space = text.find(' ');

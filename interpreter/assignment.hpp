@@ -19,6 +19,12 @@ int64_t DrawRandom(State& state, int32_t n);
 // The n-th word of a text, as PALAVRA gives it.
 std::string_view NthWord(std::string_view text, int32_t n);
 
+// Whether the value part of a SEJA is one of the words that stand for a value ("DATA"...).
+bool IsBuiltinWord(std::string_view text);
+// The function word ("POS", "TAMANHO"...) at the front of a SEJA's value part, removed with
+// its space and the blanks after it; empty when there is none.
+std::string_view TakeFunctionWord(std::string_view& text);
+
 CommandFamily AssignmentCommands();
 
 }  // namespace interpreter

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "interpreter/line_code.hpp"
 #include "interpreter/state.hpp"
 
 namespace interpreter {
@@ -15,6 +16,8 @@ bool EvaluateCondition(State& state, std::string_view& text, bool& truth);
 
 // Upper-cased text; an all-digit text (the empty text included) widened to 21 digits.
 std::string ComparisonKey(std::string_view text);
+// How ComparisonKey(a) compares with ComparisonKey(b) (-1, 0, 1), without building either.
+int CompareKeys(std::string_view a, std::string_view b);
 
 // "#65" -> "A", "100#13" -> CR; extended keys and other texts give the empty text.
 std::string KeyCodeToChar(std::string_view text);

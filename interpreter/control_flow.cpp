@@ -4,23 +4,17 @@
 
 #include "console/speech_front.hpp"
 #include "interpreter/condition.hpp"
+#include "interpreter/decoded_line.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_loop.hpp"
 
 namespace interpreter {
 namespace {
 
-// The text by which block lines are recognised: trimmed, folded, runs of spaces collapsed.
-// Written into the state's scratch buffer, which it returns.
+// The block text of a stored line, in the state's scratch buffer, which it returns.
 std::string_view BlockText(State& state, int line) {
-  const std::string_view text = Trim(state.store[line - 1]);
-  std::string& out = state.scratch;
-  out.clear();
-  for (char c : text) {
-    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-    out.push_back(UpperChar(c));
-  }
-  return out;
+  FoldBlockText(state.store[line - 1], state.scratch);
+  return state.scratch;
 }
 
 // First word of a line (trimmed, folded); empty when the line is a single word.
@@ -30,44 +24,45 @@ bool FirstWordIs(State& state, int line, std::string_view upper_word) {
   return space != std::string_view::npos && EqualsFolded(text.substr(0, space), upper_word);
 }
 
-void SkipToBlockEnd(State& state, std::string_view end_text) {
-  for (int line = state.current_line + 1; line <= state.line_count; ++line) {
-    if (BlockText(state, line) == end_text) {
-      state.current_line = line;
-      return;
-    }
-  }
-  state.current_line = state.line_count + 1;
+std::string_view EndText(BlockKind end) {
+  return end == BlockKind::kEndIf      ? "FIM SE"
+         : end == BlockKind::kEndWhile ? "FIM ENQUANTO"
+                                       : "FIM REPETE";
 }
 
-bool IsElse(std::string_view block) { return block == "SENAO" || block == "SEN\xC3O"; }
+// The line below `from` that closes a block of this kind, or line count + 1.
+int ScanToBlockEnd(State& state, int from, BlockKind end) {
+  for (int line = from + 1; line <= state.line_count; ++line) {
+    const DecodedLine* decoded = StoredLine(state, line);
+    if (decoded ? decoded->block == end : BlockText(state, line) == EndText(end)) return line;
+  }
+  return state.line_count + 1;
+}
 
 // A nested block SE: its condition parses (evaluated for real) and nothing follows it.
-bool IsNestedBlockIf(State& state, std::string_view block) {
-  if (!block.starts_with("SE ")) return false;
-  const std::string condition(block.substr(3));
+bool IsNestedBlockIf(State& state, std::string_view condition) {
   std::string_view rest = condition;
   bool truth;
   return EvaluateCondition(state, rest, truth) && rest.empty();
 }
 
-void SkipFalseIf(State& state) {
-  int depth = 1;
-  for (int line = state.current_line + 1; line <= state.line_count; ++line) {
-    const std::string_view block = BlockText(state, line);
-    if (block.starts_with("SE ")) {
-      if (IsNestedBlockIf(state, block)) ++depth;
-    } else if (block == "FIM SE") {
-      if (--depth == 0) {
-        state.current_line = line;
-        return;
-      }
-    } else if (IsElse(block) && depth == 1) {
-      state.current_line = line;
-      return;
-    }
+// How a line reads to SkipFalseIf. An SE line's condition comes back in `condition`: the
+// decoded line's own copy, or one kept in `owned`, since the scratch buffer that held the block
+// text is reused while the condition is evaluated.
+BlockKind ScannedBlock(State& state, int line, std::string& owned, std::string_view& condition) {
+  if (const DecodedLine* decoded = StoredLine(state, line)) {
+    condition = decoded->condition;
+    return decoded->block;
   }
-  state.current_line = state.line_count + 1;
+  const std::string_view block = BlockText(state, line);
+  if (block.starts_with("SE ")) {
+    owned = block.substr(3);
+    condition = owned;
+    return BlockKind::kIf;
+  }
+  if (block == "FIM SE") return BlockKind::kEndIf;
+  if (block == "SENAO" || block == "SEN\xC3O") return BlockKind::kElse;
+  return BlockKind::kOther;
 }
 
 // The label argument of DESVIA and CHAMA: "@nome", or an operand whose value is the name.
@@ -85,6 +80,74 @@ bool TakeLabelName(State& state, std::string_view args, Text& name) {
 bool ContinueRepeat(State& state, std::string_view rest);
 
 }  // namespace
+
+void FoldBlockText(std::string_view line, std::string& out) {
+  const std::string_view text = Trim(line);
+  out.clear();
+  for (char c : text) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out.push_back(UpperChar(c));
+  }
+}
+
+void SkipToBlockEnd(State& state, BlockKind end) {
+  DecodedLine* decoded = StoredLine(state, state.current_line);
+  if (decoded == nullptr) {
+    state.current_line = ScanToBlockEnd(state, state.current_line, end);
+    return;
+  }
+  // Where the scan lands depends only on the text below, so it is looked for once.
+  int& target = end == BlockKind::kEndIf      ? decoded->end_if
+                : end == BlockKind::kEndWhile ? decoded->end_while
+                                              : decoded->end_repeat;
+  if (target == 0) target = ScanToBlockEnd(state, state.current_line, end);
+  state.current_line = target;
+}
+
+void SkipFalseIf(State& state) {
+  int depth = 1;
+  std::string owned;
+  std::string_view condition;
+  for (int line = state.current_line + 1; line <= state.line_count; ++line) {
+    switch (ScannedBlock(state, line, owned, condition)) {
+      case BlockKind::kIf:
+        if (IsNestedBlockIf(state, condition)) ++depth;
+        break;
+      case BlockKind::kEndIf:
+        if (--depth == 0) {
+          state.current_line = line;
+          return;
+        }
+        break;
+      case BlockKind::kElse:
+        if (depth == 1) {
+          state.current_line = line;
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  state.current_line = state.line_count + 1;
+}
+
+int FindLoopHead(State& state, HeadKind kind) {
+  DecodedLine* decoded = StoredLine(state, state.current_line);
+  int* cached = nullptr;
+  if (decoded) cached = kind == HeadKind::kWhile ? &decoded->head_while : &decoded->head_repeat;
+  if (cached && *cached != 0) return *cached;
+  int head = -1;
+  for (int line = state.current_line - 1; line >= 1 && head < 0; --line) {
+    const DecodedLine* above = StoredLine(state, line);
+    if (above ? above->head == kind
+              : FirstWordIs(state, line, kind == HeadKind::kWhile ? "ENQUANTO" : "REPETE")) {
+      head = line;
+    }
+  }
+  if (cached) *cached = head;
+  return head;
+}
 
 bool FindLabel(State& state, std::string_view name) {
   UpperTextInto(name, state.scratch);
@@ -136,14 +199,14 @@ bool Se(State& state, std::string_view args) {
 
 bool Senao(State& state, std::string_view args) {
   if (!args.empty()) return false;
-  SkipToBlockEnd(state, "FIM SE");
+  SkipToBlockEnd(state, BlockKind::kEndIf);
   return true;
 }
 
 bool Enquanto(State& state, std::string_view args) {
   bool truth;
   if (!EvaluateCondition(state, args, truth)) return false;
-  if (!truth) SkipToBlockEnd(state, "FIM ENQUANTO");
+  if (!truth) SkipToBlockEnd(state, BlockKind::kEndWhile);
   return true;
 }
 
@@ -151,18 +214,16 @@ bool Fim(State& state, std::string_view args) {
   if (args.empty()) return false;
   const bool loop = EqualsFolded(args, "ENQUANTO");
   if (!loop && !EqualsFolded(args, "REPETE")) return true;
-  for (int line = state.current_line - 1; line >= 1; --line) {
-    if (!FirstWordIs(state, line, loop ? "ENQUANTO" : "REPETE")) continue;
-    if (loop) {
-      state.current_line = line - 1;
-      return true;
-    }
-    state.current_line = line;
-    const std::string_view text = Trim(state.store[line - 1]);
-    const std::string rest = UpperText(text.substr(text.find(' ') + 1));
-    return ContinueRepeat(state, rest);
+  const int line = FindLoopHead(state, loop ? HeadKind::kWhile : HeadKind::kRepeat);
+  if (line < 0) return false;
+  if (loop) {
+    state.current_line = line - 1;
+    return true;
   }
-  return false;
+  state.current_line = line;
+  const std::string_view text = Trim(state.store[line - 1]);
+  const std::string rest = UpperText(text.substr(text.find(' ') + 1));
+  return ContinueRepeat(state, rest);
 }
 
 bool Repete(State& state, std::string_view args) {
@@ -170,11 +231,11 @@ bool Repete(State& state, std::string_view args) {
   Text count_text;
   int32_t count;
   if (!TakeTarget(state, args, slot) || args.empty()) return false;
-  if (!TakeOperand(state, args, count_text) || !ParseIntegerText(count_text.view(), count)) {
+  if (!TakeOperand(state, args, count_text) || !ParseIntegerText(count_text, count)) {
     return false;
   }
   state.Variable(slot).Assign("1");
-  if (count < 1) SkipToBlockEnd(state, "FIM REPETE");
+  if (count < 1) SkipToBlockEnd(state, BlockKind::kEndRepeat);
   return true;
 }
 
@@ -184,15 +245,15 @@ bool ContinueRepeat(State& state, std::string_view rest) {
   int slot;
   int32_t value, count;
   Text count_text;
-  if (!TakeTarget(state, rest, slot) || !ParseIntegerText(state.Variable(slot).view(), value)) {
+  if (!TakeTarget(state, rest, slot) || !ParseIntegerText(state.Variable(slot), value)) {
     return false;
   }
-  if (!TakeOperand(state, rest, count_text) || !ParseIntegerText(count_text.view(), count)) {
+  if (!TakeOperand(state, rest, count_text) || !ParseIntegerText(count_text, count)) {
     return false;
   }
   const int64_t next = static_cast<int64_t>(value) + 1;
-  state.Variable(slot).Assign(Decimal(next));
-  if (count < next) SkipToBlockEnd(state, "FIM REPETE");
+  state.Variable(slot) = Text::Number(next);
+  if (count < next) SkipToBlockEnd(state, BlockKind::kEndRepeat);
   return true;
 }
 

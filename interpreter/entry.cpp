@@ -4,12 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "commands/byte_buffer.hpp"
-#include "commands/file_channels.hpp"
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
+#include "interpreter/run_end.hpp"
 #include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
 #include "platform/files/path_mapper.hpp"
@@ -47,6 +46,9 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   State& state = Interpreter();
   ResetState(state);
   state.params = std::move(params);
+  // The reference path for the differential tests: every line re-read from its text.
+  const char* plain = std::getenv("ORAVEN_PLAIN_READING");
+  state.plain_reading = plain != nullptr && std::string_view(plain) == "1";
   console::StartSpeech(0, console::ReadSetting("ROTALINO", "DIRROTALINO"));
   console::ClearScreen();
   VisitDefaultFolder();
@@ -55,13 +57,9 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   for (std::string_view line : lines) StoreLine(state, line, ++number);
   // Text written to channels reaches its files however the program ends: at the end of the
   // run, and from the console's end hooks when the user closes the window during it.
-  console::AtProgramEnd([&state] {
-    commands::CloseChannels(state);
-    commands::ResetByteBuffer();
-  });
+  console::AtProgramEnd([&state] { RunEndHooks(state); });
   const Outcome outcome = RunProgram(state);
-  commands::CloseChannels(state);
-  commands::ResetByteBuffer();
+  RunEndHooks(state);
   ReportOutcome(state, outcome);
   console::EndSpeech();  // an engine speaks on its own: the last words must be heard
   console::RunExitProcedure();

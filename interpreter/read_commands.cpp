@@ -9,6 +9,7 @@
 #include "console/speech_front.hpp"
 #include "interpreter/console_commands.hpp"
 #include "interpreter/readers.hpp"
+#include "platform/process/piped_program.hpp"
 
 namespace interpreter {
 namespace {
@@ -61,12 +62,12 @@ std::string ReadKeyIn(ReadMode mode, KeyFlags flags) {
   return KeyCodeText(byte, code, modifiers, flags);
 }
 
-// The "CONSOLE " form stores the output collected from a child program; joined with the
-// program commands. Until then there is no child, and its output is empty.
+// The "CONSOLE " form stores what the piped program (EXECUTA with "&&&") has written since
+// the last look, without waiting for more.
 bool ReadChildOutput(State& state, std::string_view args) {
   int slot = 0;
   if (!TakeTarget(state, args, slot)) return false;
-  Store(state, slot, "");
+  Store(state, slot, platform::CurrentPipedProgram().TakePendingOutput());
   return true;
 }
 
@@ -149,7 +150,7 @@ bool Le(State& state, std::string_view args) {
   } else if (StartsWithFolded(args, "EDITA")) {
     mode = ReadMode::kEdit, args.remove_prefix(5);
   } else if (StartsWithFolded(args, "CONSOLE ")) {
-    return ReadChildOutput(state, args.substr(8));  // joined with the program commands
+    return ReadChildOutput(state, args.substr(8));
   } else if (StartsWithFolded(args, "MUDO")) {
     mode = ReadMode::kSilent, args.remove_prefix(4);
   } else if (StartsWithFolded(args, "SENHA")) {

@@ -21,7 +21,8 @@ bool TakeName(State& state, std::string_view& text) {
   return true;
 }
 
-// Reads a quoted text; a doubled quote stands for one quote, an unclosed quote takes the rest.
+}  // namespace
+
 Text TakeQuoted(std::string_view& text) {
   std::string joined;
   bool several = false;
@@ -42,12 +43,16 @@ Text TakeQuoted(std::string_view& text) {
   return several ? Text::Own(std::move(joined)) : Text(first);
 }
 
-}  // namespace
-
-int NamedSlot(State& state, std::string_view upper_name) {
+int FindNamedSlot(const State& state, std::string_view upper_name) {
   for (size_t i = 0; i < state.variable_names.size(); ++i) {
     if (state.variable_names[i] == upper_name) return kFirstNamedSlot + static_cast<int>(i);
   }
+  return -1;
+}
+
+int NamedSlot(State& state, std::string_view upper_name) {
+  const int known = FindNamedSlot(state, upper_name);
+  if (known >= 0) return known;
   if (state.variable_names.size() >= kNamedVariables) return -1;
   state.variable_names.emplace_back(upper_name);
   return kFirstNamedSlot + static_cast<int>(state.variable_names.size()) - 1;
@@ -97,7 +102,7 @@ bool TakeOperand(State& state, std::string_view& text, Text& value) {
     text = Trim(text);
     if (text.empty() || text[0] != ')') return false;
     text.remove_prefix(1);
-    value = Text(Decimal(number));
+    value = Text::Number(number);
   } else {
     return false;
   }
@@ -133,6 +138,12 @@ bool TakePieces(State& state, std::string_view& text, Text& joined) {
   if (!TakeOperand(state, text, piece)) return false;
   joined = piece;
   while (TakeOperand(state, text, piece)) joined.Append(piece.view());
+  return true;
+}
+
+bool TakeKeyword(std::string_view& text, std::string_view upper_word) {
+  if (!StartsWithFolded(text, upper_word)) return false;
+  text = Trim(text.substr(upper_word.size()));
   return true;
 }
 

@@ -13,12 +13,20 @@ namespace interpreter {
 // 101 named slots are all taken.
 int NamedSlot(State& state, std::string_view upper_name);
 
+// The slot of a name already in the list, or -1; enters nothing.
+int FindNamedSlot(const State& state, std::string_view upper_name);
+// Reads a quoted text; a doubled quote stands for one quote, an unclosed quote takes the rest.
+Text TakeQuoted(std::string_view& text);
+
 bool TakeTarget(State& state, std::string_view& text, int& slot);
 bool TakeOperand(State& state, std::string_view& text, Text& value);
 bool TakeChannel(std::string_view& text, int& channel);
 bool TakeListName(std::string_view& text, std::string_view& name);
 // Reads operands until one fails and joins them; false when not even one was read.
 bool TakePieces(State& state, std::string_view& text, Text& joined);
+// Removes the sub-keyword `upper_word` from the front of `text` when it starts it in any case
+// (no blank needed after it) and trims the rest; false, leaving `text`, when it does not.
+bool TakeKeyword(std::string_view& text, std::string_view upper_word);
 // Removes a final "&" (and trims again); true when there was one.
 bool TakeTrailingAmpersand(std::string_view& text);
 

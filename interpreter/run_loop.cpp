@@ -15,15 +15,16 @@ Outcome RunProgram(State& state) {
   state.return_depth = 0;
   state.check_status = 0;
   IndexLabels(state);
+  state.decoded.clear();
+  if (!state.plain_reading) state.decoded.resize(static_cast<size_t>(state.line_count));
   while (state.current_line <= state.line_count && !state.stop_request && !state.run_failure) {
-    ExecuteLine(state, state.store[state.current_line - 1], false);
+    ExecuteStoredLine(state, state.current_line);
     if (!state.stop_request && !state.run_failure) ++state.current_line;
   }
+  state.decoded.clear();
   state.line_count = 0;
   return Outcome{state.run_failure, state.current_line};
 }
-
-namespace {
 
 bool IsBlockKeyword(std::string_view word) {
   static constexpr std::array<std::string_view, 5> kBlockWords = {"REPETE", "ENQUANTO", "SENAO",
@@ -33,8 +34,6 @@ bool IsBlockKeyword(std::string_view word) {
   }
   return false;
 }
-
-}  // namespace
 
 bool ExecuteLine(State& state, std::string_view text, bool one_line) {
   text = Trim(text);
@@ -55,6 +54,14 @@ bool ExecuteLine(State& state, std::string_view text, bool one_line) {
 }
 
 bool ExecuteCommandText(State& state, std::string_view text) {
+  // A command that runs a command (the one-line SE) recurses once per level: bounded, so
+  // that a line of nested SEs fails instead of exhausting the stack.
+  static int nesting = 0;
+  if (nesting == kMaxCommandNesting) return false;
+  struct Level {
+    Level() { ++nesting; }
+    ~Level() { --nesting; }
+  } level;
   return ExecuteLine(state, text, true);
 }
 
@@ -66,16 +73,22 @@ bool Dispatch(State& state, std::string_view word, std::string_view args) {
     echo.append(args);
     console::WriteLineAndSpeak(echo);
   }
-  std::array<char, 24> folded;
-  Handler handler = nullptr;
-  if (word.size() <= folded.size()) {
-    for (size_t i = 0; i < word.size(); ++i) folded[i] = UpperChar(word[i]);
-    handler = FindCommand(std::string_view(folded.data(), word.size()));
-  }
+  const Handler handler = FindCommandWord(word);
   if (handler == nullptr) {
     console::WriteLineAndSpeak("Comando inv\xE1lido: " + UpperText(word));
     return false;
   }
+  return CallHandler(state, handler, args);
+}
+
+Handler FindCommandWord(std::string_view word) {
+  std::array<char, 24> folded;
+  if (word.size() > folded.size()) return nullptr;  // longer than every keyword
+  for (size_t i = 0; i < word.size(); ++i) folded[i] = UpperChar(word[i]);
+  return FindCommand(std::string_view(folded.data(), word.size()));
+}
+
+bool CallHandler(State& state, Handler handler, std::string_view args) {
   // A fault that escapes a command ends the run as a failure of its line, never a crash.
   try {
     return handler(state, args);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interpreter/decoded_line.hpp"
 #include "interpreter/text.hpp"
 
 namespace interpreter {
@@ -78,6 +79,13 @@ struct State {
   std::vector<std::string> params;  // command-line parameters, Windows-1252
 
   std::string scratch;  // reused by scans so that they allocate nothing per line
+
+  // Decoded forms of the stored lines, slot i for line i + 1, made as the run meets them;
+  // empty outside RunProgram and while `plain_reading` is set.
+  std::vector<DecodedLine> decoded;
+  // Re-read every line from its text (the reference behaviour the decoded forms must give);
+  // rotalino sets it when ORAVEN_PLAIN_READING is 1.
+  bool plain_reading = false;
 
   Text& Variable(int slot) { return variables[slot - kFirstVariableSlot]; }
   const NamedList* FindList(std::string_view name) const;

@@ -1,73 +1,220 @@
 // Text values, the upper-case rule, trimming and integer texts.
 #include "interpreter/text.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
 
 namespace interpreter {
 
+namespace {
+uint64_t buffers_allocated = 0;
+}  // namespace
+
+uint64_t Text::BuffersAllocated() { return buffers_allocated; }
+
+Text::Buffer* Text::NewBuffer(size_t capacity) {
+  ++buffers_allocated;
+  void* memory = ::operator new(sizeof(Buffer) + capacity);
+  Buffer* buffer = new (memory) Buffer();
+  buffer->capacity = capacity;
+  return buffer;
+}
+
+void Text::AddEnd(Buffer* buffer, size_t end) {
+  ++buffer->refs;
+  int free_slot = -1;
+  for (int i = 0; i < Buffer::kTrackedEnds; ++i) {
+    if (buffer->counts[i] != 0 && buffer->ends[i] == end) {
+      ++buffer->counts[i];
+      return;
+    }
+    if (buffer->counts[i] == 0 && free_slot < 0) free_slot = i;
+  }
+  if (free_slot < 0) {
+    ++buffer->untracked;
+    return;
+  }
+  buffer->ends[free_slot] = end;
+  buffer->counts[free_slot] = 1;
+}
+
+// A sharer ending at `end` leaves. When the table holds no entry for that end, the sharer was
+// one of the untracked ones.
+void Text::RemoveEnd(Buffer* buffer, size_t end) {
+  --buffer->refs;
+  for (int i = 0; i < Buffer::kTrackedEnds; ++i) {
+    if (buffer->counts[i] != 0 && buffer->ends[i] == end) {
+      --buffer->counts[i];
+      return;
+    }
+  }
+  --buffer->untracked;
+}
+
+bool Text::NoSharerBeyond(const Buffer* buffer, size_t end) {
+  if (buffer->untracked != 0) return false;
+  for (int i = 0; i < Buffer::kTrackedEnds; ++i) {
+    if (buffer->counts[i] != 0 && buffer->ends[i] > end) return false;
+  }
+  return true;
+}
+
+void Text::Attach(Buffer* buffer, size_t offset, size_t length) {
+  buffer_ = buffer;
+  offset_ = offset;
+  length_ = length;
+  AddEnd(buffer, offset + length);
+}
+
+void Text::Release() {
+  if (buffer_ == nullptr) return;
+  RemoveEnd(buffer_, end());
+  if (buffer_->refs == 0) {
+    buffer_->~Buffer();
+    ::operator delete(buffer_);
+  }
+  buffer_ = nullptr;
+}
+
+void Text::SetSmall(std::string_view bytes) {
+  std::copy(bytes.begin(), bytes.end(), small_.begin());
+  offset_ = 0;
+  length_ = bytes.size();
+}
+
 Text::Text(std::string_view bytes) {
-  if (!bytes.empty()) {
-    buffer_ = std::make_shared<std::string>(bytes);
-    length_ = bytes.size();
+  if (bytes.size() <= kSmall) {
+    SetSmall(bytes);
+    return;
+  }
+  Buffer* buffer = NewBuffer(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer->data());
+  buffer->size = bytes.size();
+  Attach(buffer, 0, bytes.size());
+}
+
+Text Text::Number(int64_t value) {
+  Text t;
+  auto [end, ec] = std::to_chars(t.small_.data(), t.small_.data() + kSmall, value);
+  t.length_ = static_cast<size_t>(end - t.small_.data());
+  t.number_ = value;
+  t.numeric_ = true;
+  return t;
+}
+
+Text::Text(const Text& other)
+    : number_(other.number_), numeric_(other.numeric_) {
+  if (other.buffer_) {
+    Attach(other.buffer_, other.offset_, other.length_);
+  } else {
+    SetSmall(other.view());
   }
 }
 
-Text Text::Own(std::string&& bytes) {
-  Text t;
-  if (!bytes.empty()) {
-    t.length_ = bytes.size();
-    t.buffer_ = std::make_shared<std::string>(std::move(bytes));
+Text::Text(Text&& other) noexcept
+    : buffer_(other.buffer_),
+      offset_(other.offset_),
+      length_(other.length_),
+      number_(other.number_),
+      numeric_(other.numeric_) {
+  if (!buffer_) std::copy_n(other.small_.begin(), length_, small_.begin());
+  other.buffer_ = nullptr;
+  other.length_ = 0;
+  other.numeric_ = false;
+}
+
+Text& Text::operator=(const Text& other) {
+  if (this == &other) return *this;
+  if (other.buffer_) other.buffer_->refs++;  // keeps it alive while this one lets go
+  Release();
+  if (other.buffer_) {
+    other.buffer_->refs--;
+    Attach(other.buffer_, other.offset_, other.length_);
+  } else {
+    SetSmall(other.view());
   }
-  return t;
+  number_ = other.number_;
+  numeric_ = other.numeric_;
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  buffer_ = other.buffer_;
+  offset_ = other.offset_;
+  length_ = other.length_;
+  number_ = other.number_;
+  numeric_ = other.numeric_;
+  if (!buffer_) std::copy_n(other.small_.begin(), length_, small_.begin());
+  other.buffer_ = nullptr;
+  other.length_ = 0;
+  other.numeric_ = false;
+  return *this;
 }
 
 Text Text::Slice(size_t position, size_t count) const {
+  if (position >= length_) return Text();
+  count = std::min(count, length_ - position);
+  if (count == 0) return Text();
+  if (!buffer_ || count <= kSmall) return Text(view().substr(position, count));
   Text t;
-  if (position >= length_) return t;
-  t.buffer_ = buffer_;
-  t.offset_ = offset_ + position;
-  t.length_ = std::min(count, length_ - position);
-  if (t.length_ == 0) t.buffer_.reset();
+  t.Attach(buffer_, offset_ + position, count);
   return t;
 }
 
-bool Text::Aliases(std::string_view bytes) const {
-  if (!buffer_ || bytes.empty()) return false;
-  const char* begin = buffer_->data();
-  const char* end = begin + buffer_->capacity();
-  return bytes.data() >= begin && bytes.data() < end;
+void Text::MoveTo(Buffer* fresh) {
+  const std::string_view old = view();
+  std::copy(old.begin(), old.end(), fresh->data());
+  fresh->size = old.size();
+  const size_t length = length_;
+  Release();
+  Attach(fresh, 0, length);
 }
 
 void Text::Append(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (Aliases(bytes)) {
-    Append(std::string(bytes));
+  numeric_ = false;
+  if (buffer_ && bytes.data() >= buffer_->data() &&
+      bytes.data() < buffer_->data() + buffer_->capacity) {
+    // Appending a piece of its own buffer: take the bytes first, since the buffer may move.
+    const std::string copy(bytes);
+    Append(copy);
     return;
   }
-  if (!buffer_ || offset_ + length_ != buffer_->size()) {
-    auto fresh = std::make_shared<std::string>();
-    fresh->reserve(length_ + bytes.size());
-    fresh->append(view());
-    buffer_ = std::move(fresh);
-    offset_ = 0;
+  if (!buffer_ && length_ + bytes.size() <= kSmall) {
+    std::copy(bytes.begin(), bytes.end(), small_.begin() + length_);
+    length_ += bytes.size();
+    return;
   }
-  buffer_->append(bytes);
+  const size_t needed = length_ + bytes.size();
+  const bool extendable = buffer_ && NoSharerBeyond(buffer_, end());
+  if (!extendable || end() + bytes.size() > buffer_->capacity) {
+    MoveTo(NewBuffer(std::max<size_t>(needed * 2, 64)));
+  }
+  RemoveEnd(buffer_, end());
+  std::copy(bytes.begin(), bytes.end(), buffer_->data() + end());
   length_ += bytes.size();
+  buffer_->size = end();  // bytes past it belonged to nobody still alive
+  AddEnd(buffer_, end());
 }
 
 void Text::Assign(std::string_view bytes) {
-  if (Aliases(bytes) || !buffer_ || buffer_.use_count() != 1) {
-    *this = Text(bytes);
+  numeric_ = false;
+  if (buffer_ && buffer_->refs == 1 && bytes.size() <= buffer_->capacity &&
+      (bytes.data() + bytes.size() <= buffer_->data() ||
+       bytes.data() >= buffer_->data() + buffer_->capacity)) {
+    // The sole owner rewrites its buffer: no allocation for a variable assigned again and again.
+    RemoveEnd(buffer_, end());
+    std::copy(bytes.begin(), bytes.end(), buffer_->data());
+    buffer_->size = bytes.size();
+    AddEnd(buffer_, 0 + bytes.size());
+    offset_ = 0;
+    length_ = bytes.size();
     return;
   }
-  if (bytes.empty()) {
-    buffer_.reset();
-    offset_ = length_ = 0;
-    return;
-  }
-  buffer_->assign(bytes);
-  offset_ = 0;
-  length_ = bytes.size();
+  *this = Text(bytes);
 }
 
 void UpperTextInto(std::string_view text, std::string& out) {
@@ -144,6 +291,15 @@ bool ParseIntegerText(std::string_view text, int32_t& value) {
   if (text[0] == '-') v = -v;
   if (v > 2147483647LL) return false;
   value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseIntegerText(const Text& text, int32_t& value) {
+  int64_t number;
+  if (!text.KnownNumber(number)) return ParseIntegerText(text.view(), value);
+  // The decimal form of a number is an integer text exactly when it fits in 32 bits.
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  value = static_cast<int32_t>(number);
   return true;
 }
 

@@ -15,6 +15,7 @@ packages=(
   libatspi2.0-dev at-spi2-core dbus-x11 zenity libjpeg62-turbo-dev
   libbrlapi-dev brltty
   clang libclang-rt-14-dev
+  xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

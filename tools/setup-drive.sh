@@ -63,3 +63,39 @@ if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   mv -n "$partial" "$settings/Oraven.ini"
   rm -f "$partial"
 fi
+
+# Links that stand for the environment's programs: the TV script starts c:\telvi\wget.exe,
+# the player c:\telvi\mplayer\mplayer.exe and the downloader c:\telvi\tlvrip. A program
+# started through a link keeps the link's name in the process list. The tlvrip link is made
+# even before tlvrip is built. Nothing that is already there (a user's file or own link) is
+# replaced.
+link_program() {
+  local target=$1 link=$drive_c/$2
+  [ -n "$target" ] || return 0
+  mkdir -p "$(dirname "$link")"
+  if [ -e "$link" ] || [ -L "$link" ]; then return 0; fi
+  ln -s "$target" "$link"
+}
+link_program "$(command -v wget || true)" telvi/wget.exe
+link_program "$(command -v mpv || true)" telvi/mplayer/mplayer.exe
+case $build in
+  /*) link_program "$build/tlvrip" telvi/tlvrip ;;
+  *) link_program "$PWD/$build/tlvrip" telvi/tlvrip ;;
+esac
+
+# The TV script's folders, which it writes into but never creates: the local copies of the
+# lists and the default download folder of group downloads.
+mkdir -p "$drive_c/telvi/listas" "$drive_c/telvi/downloads"
+
+# The TV script's default settings (Windows-1252, CR LF), the same lines the script writes
+# when the file is missing; only when there is none under any spelling of its name.
+if [ -z "$(find "$drive_c/telvi" -maxdepth 1 -iname telvi.cfg -print -quit)" ]; then
+  partial=$(mktemp "$drive_c/telvi/.telvi.cfg.XXXXXX")
+  printf '%b\r\n' 'LSTURL=Lista aberta ao iniciar@' \
+    'PLAYER=Player externo (* para o player interno)@c:\\telvi\\mplayer\\mplayer.exe' \
+    'UPAUTO=Baixar de novo a lista a cada carga|Sim|N\0343o@1' \
+    'PORGRUPO=Mostrar os canais por grupo|Sim|N\0343o@1' \
+    'RIPDIR=Pasta dos downloads de grupos@c:\\telvi\\downloads' > "$partial"
+  mv -n "$partial" "$drive_c/telvi/telvi.cfg"
+  rm -f "$partial"
+fi

@@ -122,6 +122,15 @@ class Display {
   virtual void Release() {}
   // Braille chords need key releases; a backend whose host has none says so.
   virtual bool ReportsKeyReleases() const { return true; }
+  // Whether the console is a window the user can leave for a started program's and come back
+  // to: then a program started in front is waited for through the focus, else until it ends.
+  virtual bool HasOwnWindow() const { return false; }
+  // Lends the host's terminal to a program started in front of the console, and takes it back
+  // when the program has ended (the console then draws itself again). Only the terminal
+  // backend has a terminal to lend.
+  virtual bool LendsTerminal() const { return false; }
+  virtual void LendTerminal() {}
+  virtual void TakeTerminalBack() {}
 };
 
 // Picks the backend: $ORAVEN_DISPLAY, else sdl with a display server, terminal on a

@@ -130,4 +130,22 @@ TEST_F(Base64FileTest, AMissingInputOrUnwritableOutputFails) {
   EXPECT_FALSE(std::filesystem::exists(C("out.txt")));
 }
 
+// The output is created empty: when it is the input under another name, the input would be
+// lost before it was read. Every spelling of the same file is refused and the file kept.
+TEST_F(Base64FileTest, RefusesToWriteOverItsOwnInput) {
+  const std::string original = "YWJj\r\n";
+  WriteC("Dados.txt", original);
+  home_->MakeFolder("c/sub");
+  std::filesystem::create_hard_link(C("Dados.txt"), C("elo.txt"));
+  std::filesystem::create_symlink(C("Dados.txt"), C("atalho.txt"));
+  for (const char* command : {"CODARQBASE64", "DECODARQBASE64"}) {
+    for (const char* output : {"Dados.txt", "c:\\DADOS.TXT", "sub\\..\\dados.txt",
+                               "elo.txt", "atalho.txt"}) {
+      const std::string line = std::string(command) + " \"Dados.txt\" \"" + output + "\"";
+      EXPECT_TRUE(Fails(line)) << line;
+      EXPECT_EQ(ReadC("Dados.txt"), original) << line;
+    }
+  }
+}
+
 }  // namespace

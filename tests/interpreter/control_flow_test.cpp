@@ -218,3 +218,29 @@ TEST(Debug, SwitchesAndEchoes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string NestedIf(int depth) {
+  std::string line;
+  for (int i = 0; i < depth; ++i) line += "SE a = 1 ";
+  return line + "SEJA b 2";
+}
+
+// The one-line SE runs its command inside itself: a line of nested SEs fails past a fixed
+// depth instead of exhausting the stack.
+TEST(OneLineIf, DeepNestingOnOneLineFailsTheLine) {
+  auto& state = FreshState();
+  EXPECT_FALSE(RunLines(state, {"SEJA a 1", NestedIf(20)}).failed);
+  EXPECT_EQ(Var(state, "B"), "2");
+  auto& deep = FreshState();
+  const auto outcome = RunLines(deep, {"SEJA a 1", NestedIf(20'000), "SEJA c 3"});
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_EQ(outcome.line, 2);
+  EXPECT_EQ(Var(deep, "B"), "");
+  // The limit is counted per line: the next line nests again from the start.
+  auto& after = FreshState();
+  EXPECT_FALSE(RunLines(after, {"SEJA a 1", NestedIf(20), NestedIf(20)}).failed);
+}
+
+}  // namespace

@@ -323,3 +323,35 @@ TEST(Text, SlicesShareAndAppendsDoNotLeakIntoOtherValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deep nesting in one operand fails the line instead of exhausting the stack; nesting that
+// real scripts use still works.
+TEST(Arithmetic, NestingBeyondTheLimitFailsTheLineWithoutCrashing) {
+  struct Case {
+    std::string line;
+    bool succeeds;
+    const char* result;
+  };
+  const auto nested = [](size_t depth) {
+    return "SEJA $r " + std::string(depth, '(') + "1" + std::string(depth, ')');
+  };
+  const Case cases[] = {
+      {nested(100), true, "1"},
+      {"SEJA $r (" + std::string(100, '-') + "1)", true, "1"},
+      {nested(100'000), false, ""},
+      {nested(100'000).substr(0, 100'008), false, ""},  // unclosed
+      {"SEJA $r (" + std::string(1'000'000, '-') + "1)", false, ""},
+      {"SEJA $r (" + std::string(500'000, '-') + std::string(500'000, '(') + "1)", false, ""},
+  };
+  for (const Case& c : cases) {
+    auto& state = FreshState();
+    EXPECT_EQ(ExecuteLine(state, c.line, false), c.succeeds) << c.line.substr(0, 40);
+    if (c.succeeds) {
+      EXPECT_EQ(Var(state, "$R"), c.result);
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "console/settings.hpp"
@@ -45,6 +46,26 @@ TEST(SetupDriveTest, LeavesTheUsersFileAlone) {
     }
     EXPECT_EQ(files, 1) << c.name;
   }
+}
+
+TEST(SetupDriveTest, LinksTheEnvironmentsProgramsWithoutReplacingAUsersFile) {
+  namespace fs = std::filesystem;
+  TempHome home;
+  home.Write("c/telvi/mplayer/mplayer.exe", "o meu player");
+  ASSERT_EQ(RunSetup(), 0);
+  ASSERT_EQ(RunSetup(), 0);
+  EXPECT_TRUE(fs::is_symlink(home.Path("c/telvi/wget.exe")));
+  EXPECT_EQ(fs::canonical(home.Path("c/telvi/wget.exe")), fs::canonical("/usr/bin/wget"));
+  EXPECT_EQ(testing_support::ReadFile(home.Path("c/telvi/mplayer/mplayer.exe")), "o meu player");
+  // The downloader's link is made before the downloader is built.
+  ASSERT_TRUE(fs::is_symlink(home.Path("c/telvi/tlvrip")));
+  const std::string target = fs::read_symlink(home.Path("c/telvi/tlvrip"));
+  EXPECT_EQ(target.front(), '/');
+  EXPECT_EQ(fs::path(target).filename(), "tlvrip");
+
+  TempHome fresh;
+  ASSERT_EQ(RunSetup(), 0);
+  EXPECT_EQ(fs::canonical(fresh.Path("c/telvi/mplayer/mplayer.exe")), fs::canonical("/usr/bin/mpv"));
 }
 
 }  // namespace

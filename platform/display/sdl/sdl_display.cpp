@@ -52,6 +52,7 @@ class SdlDisplay : public Display, public MessageSource {
   MessageSource* Input() override { return this; }
   void SetWaitingForKey(bool) override {}
   bool HasFocus() const override { return focused_; }
+  bool HasOwnWindow() const override { return true; }
 
   void SetPicture(const Picture* picture, int x, int y) override;
   bool CopyToClipboard(std::string_view text) override {

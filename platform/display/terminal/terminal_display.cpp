@@ -49,6 +49,10 @@ int Nearest256(Rgb c) {
   return Distance(c, grey) < Distance(c, cube) ? 232 + grey_index : 16 + 36 * r + 6 * g + b;
 }
 
+// The mouse events the console turns into keys.
+constexpr mmask_t kMouseButtons =
+    BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
+
 class TerminalDisplay : public Display, public MessageSource {
  public:
   explicit TerminalDisplay(MessageQueue& queue) : queue_(queue) {}
@@ -71,6 +75,9 @@ class TerminalDisplay : public Display, public MessageSource {
   bool HasFocus() const override { return true; }
   bool ReportsKeyReleases() const override { return false; }
   void Release() override;
+  bool LendsTerminal() const override { return !released_; }
+  void LendTerminal() override;
+  void TakeTerminalBack() override;
 
   void Poll() override;
   void WaitFor(std::chrono::milliseconds timeout) override;
@@ -101,6 +108,27 @@ void TerminalDisplay::Release() {
   released_ = true;
   endwin();
   RestoreTerminalNow();
+}
+
+// The program gets the terminal in its normal modes, as a shell would hand it over.
+void TerminalDisplay::LendTerminal() {
+  if (screen_ == nullptr || released_) return;
+  def_prog_mode();
+  endwin();
+  RestoreTerminalNow();
+}
+
+// Back to full-screen mode; the whole screen is drawn anew on the next refresh, whatever the
+// program left on it.
+void TerminalDisplay::TakeTerminalBack() {
+  if (screen_ == nullptr || released_) return;
+  reset_prog_mode();
+  keypad(pad_, TRUE);
+  mousemask(kMouseButtons, nullptr);
+  clearok(curscr, TRUE);
+  erase();
+  wnoutrefresh(stdscr);
+  Present();
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -142,8 +170,7 @@ bool TerminalDisplay::Open(std::string& error) {
     start_color();
     direct_colour_ = tigetflag(const_cast<char*>("RGB")) > 0 || COLORS >= 0x1000000;
   }
-  mousemask(BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED,
-            nullptr);
+  mousemask(kMouseButtons, nullptr);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = "no pipe for the wake-up";
     return false;

@@ -1,0 +1,301 @@
+// Connections of the network commands: connecting, serving, the line reader, sending, TLS.
+#include "commands/net/connection.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/console.hpp"
+#include "console/settings.hpp"
+#include "interpreter/text.hpp"
+
+namespace commands::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::net::Ready;
+using platform::net::TlsIo;
+
+int64_t& CurrentTimeout() {
+  static int64_t timeout = kDefaultNetworkTimeout;
+  return timeout;
+}
+
+LastAddresses& Last() {
+  static LastAddresses last;
+  return last;
+}
+
+void ReadNetworkTimeout() {
+  int32_t value;
+  const std::string text = console::ReadSetting("ORAVEN", "TIMEOUT_REDE");
+  CurrentTimeout() =
+      !text.empty() && interpreter::ParseIntegerText(text, value) ? value : kDefaultNetworkTimeout;
+}
+
+milliseconds Left(Clock::time_point deadline) {
+  return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+}
+
+// The step to wait before the deadline; zero when it has passed.
+milliseconds StepBefore(Clock::time_point deadline) {
+  return std::clamp(Left(deadline), milliseconds(0), kWaitStep);
+}
+
+void ShowTlsError(int code) {
+  console::WriteText("Erro SSL: " + std::to_string(code));
+  console::WriteLineEnd();
+}
+
+// The address of host, looked up while the console's messages keep being pumped.
+std::optional<platform::net::Ipv4> Resolve(const std::string& host, Clock::time_point deadline) {
+  if (!host.empty() && host[0] >= '0' && host[0] <= '9') {
+    if (auto dotted = platform::net::ParseDottedAddress(host)) return dotted;
+  }
+  auto lookup = platform::net::StartNameLookup(host);
+  if (!lookup) return std::nullopt;
+  for (;;) {
+    const milliseconds step = StepBefore(deadline);
+    if (step.count() <= 0) return std::nullopt;
+    if (auto answer = (*lookup)->Wait(static_cast<int>(step.count()))) {
+      if (!*answer) return std::nullopt;
+      return answer->value();
+    }
+    console::PumpAllMessages();
+  }
+}
+
+bool FinishConnecting(int socket, Clock::time_point deadline) {
+  for (;;) {
+    const milliseconds step = StepBefore(deadline);
+    if (step.count() <= 0) return false;
+    auto done = platform::net::FinishConnect(socket, static_cast<int>(step.count()));
+    if (!done) return false;
+    if (*done) return true;
+    console::PumpAllMessages();
+  }
+}
+
+bool Handshake(platform::net::TlsSession& tls, int socket, Clock::time_point deadline) {
+  for (;;) {
+    const TlsIo io = tls.Handshake();
+    if (io.result > 0) return true;
+    if (io.code != platform::net::kTlsWantRead && io.code != platform::net::kTlsWantWrite) {
+      return false;
+    }
+    const milliseconds step = StepBefore(deadline);
+    if (step.count() <= 0) return false;
+    WaitStep(socket, io.code == platform::net::kTlsWantRead ? Ready::kRead : Ready::kWrite, step);
+  }
+}
+
+}  // namespace
+
+void WaitStep(int socket, Ready what, milliseconds step) {
+  platform::net::WaitReady(socket, what, step.count() * 1000);
+  console::PumpAllMessages();
+}
+
+int64_t NetworkTimeout() { return CurrentTimeout(); }
+
+const LastAddresses& LastAddressesSeen() { return Last(); }
+
+Connection::Connection(int socket, std::unique_ptr<platform::net::TlsSession> tls)
+    : socket_(socket), tls_(std::move(tls)) {}
+
+Connection::~Connection() {
+  tls_.reset();  // the close notice goes out before the socket closes
+  platform::net::CloseSocket(socket_);
+}
+
+bool Connection::Readable() {
+  if (tls_ && tls_->Pending() > 0) return true;
+  return platform::net::WaitReady(socket_, Ready::kRead, CurrentTimeout());
+}
+
+bool Connection::HasData() { return position_ < count_ || Readable(); }
+
+size_t Connection::TakeBuffered(char* out, size_t size) {
+  const size_t n = std::min(size, count_ - position_);
+  std::memcpy(out, buffer_ + position_, n);
+  position_ += n;
+  return n;
+}
+
+Arrival Connection::Fill(milliseconds patience) {
+  count_ = position_ = 0;
+  return tls_ ? ReceiveTls(patience) : ReceivePlain(patience);
+}
+
+Arrival Connection::ReceivePlain(milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    auto received = platform::net::Receive(socket_, buffer_);
+    if (received) {
+      count_ = *received;
+      return count_ > 0 ? Arrival::kData : Arrival::kClosed;
+    }
+    if (!platform::net::IsWouldBlock(received.error())) return Arrival::kClosed;
+    const milliseconds step = StepBefore(deadline);
+    if (step.count() <= 0) return Arrival::kQuiet;
+    WaitStep(socket_, Ready::kRead, step);
+  }
+}
+
+Arrival Connection::ReceiveTls(milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    const TlsIo io = tls_->Read(buffer_);
+    if (io.result > 0) {
+      count_ = static_cast<size_t>(io.result);
+      return Arrival::kData;
+    }
+    switch (io.code) {
+      case platform::net::kTlsWantRead: {
+        const milliseconds step = StepBefore(deadline);
+        if (step.count() <= 0) return Arrival::kQuiet;
+        WaitStep(socket_, Ready::kRead, step);
+        continue;
+      }
+      case platform::net::kTlsWantWrite:
+        WaitStep(socket_, Ready::kWrite);
+        return Arrival::kClosed;
+      case platform::net::kTlsSyscall:
+      case platform::net::kTlsZeroReturn:
+        return Arrival::kClosed;
+      default:
+        ShowTlsError(io.code);
+        return Arrival::kClosed;
+    }
+  }
+}
+
+std::optional<uint8_t> Connection::ReadByte() {
+  if (position_ >= count_ && Fill(kSilenceLimit) != Arrival::kData) return std::nullopt;
+  return static_cast<uint8_t>(buffer_[position_++]);
+}
+
+bool Connection::ReadLine(std::string& line, int limit, std::optional<milliseconds> silence) {
+  line.clear();
+  int empty_polls = 0;
+  bool cut = false;
+  auto last_byte = Clock::now();
+  for (;;) {
+    if (!HasData()) {
+      if (silence && Clock::now() - last_byte >= *silence) return false;
+      WaitStep(socket_, Ready::kRead);
+      if (limit != 0 && ++empty_polls > 10 * limit) return false;
+      continue;
+    }
+    const std::optional<uint8_t> byte = ReadByte();
+    if (!byte) {
+      if (line.empty() && !cut) return false;
+      break;
+    }
+    last_byte = Clock::now();
+    if (*byte == '\n') break;
+    if (line.size() < kLineLimit) {
+      line.push_back(static_cast<char>(*byte));
+    } else {
+      cut = true;
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+size_t Connection::SendSome(std::string_view text, bool& failed) {
+  if (!tls_) {
+    auto sent = platform::net::Send(socket_, text);
+    failed = !sent;
+    return sent ? *sent : 0;
+  }
+  const TlsIo io = tls_->Write(text);
+  if (io.result > 0) return static_cast<size_t>(io.result);
+  if (io.code == platform::net::kTlsWantWrite) return 0;
+  if (io.code == platform::net::kTlsWantRead) WaitStep(socket_, Ready::kRead);
+  failed = true;
+  return 0;
+}
+
+bool Connection::Send(std::string_view text) {
+  size_t total = 0;
+  auto progress = Clock::now();
+  while (!text.empty()) {
+    bool failed = false;
+    const size_t sent = SendSome(text, failed);
+    if (failed) break;
+    if (sent > 0) {
+      text.remove_prefix(sent);
+      total += sent;
+      progress = Clock::now();
+      continue;
+    }
+    if (Clock::now() - progress >= kSilenceLimit) break;
+    WaitStep(socket_, Ready::kWrite);
+  }
+  return total > 0;
+}
+
+bool Connection::SendLine(std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  return Send(line);
+}
+
+std::optional<platform::net::Ipv4> Connection::LocalAddress() const {
+  auto address = platform::net::LocalAddress(socket_);
+  if (!address) return std::nullopt;
+  return *address;
+}
+
+std::optional<platform::net::Ipv4> Connection::PeerAddress() const {
+  auto address = platform::net::PeerAddress(socket_);
+  if (!address) return std::nullopt;
+  return *address;
+}
+
+std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Security security) {
+  ReadNetworkTimeout();
+  const auto deadline = Clock::now() + kConnectLimit;
+  const auto address = Resolve(host, deadline);
+  if (!address) return nullptr;
+  Last().remote = *address;
+  auto started = platform::net::StartConnect(*address, port);
+  if (!started) return nullptr;
+  const int socket = *started;
+  if (!FinishConnecting(socket, deadline)) {
+    platform::net::CloseSocket(socket);
+    return nullptr;
+  }
+  if (auto local = platform::net::LocalAddress(socket)) Last().local = *local;
+  std::unique_ptr<platform::net::TlsSession> tls;
+  if (security == Security::kTls) {
+    tls = platform::net::NewTlsSession(socket, host);
+    if (!tls || !Handshake(*tls, socket, deadline)) {
+      tls.reset();
+      platform::net::CloseSocket(socket);
+      return nullptr;
+    }
+  }
+  return std::make_unique<Connection>(socket, std::move(tls));
+}
+
+std::unique_ptr<Connection> ServeOne(uint16_t port) {
+  auto listening = platform::net::Listen(port, 3);
+  if (!listening) return nullptr;
+  const int listener = *listening;
+  std::optional<int> client;
+  while (!client) {
+    auto accepted = platform::net::Accept(listener, static_cast<int>(kWaitStep.count()));
+    if (!accepted) break;
+    client = *accepted;
+    if (!client) console::PumpAllMessages();
+  }
+  platform::net::CloseSocket(listener);
+  if (!client) return nullptr;
+  if (auto local = platform::net::LocalAddress(*client)) Last().local = *local;
+  if (auto peer = platform::net::PeerAddress(*client)) Last().remote = *peer;
+  return std::make_unique<Connection>(*client, nullptr);
+}
+
+}  // namespace commands::net

@@ -1,0 +1,106 @@
+// The socket and TLS layer of the network commands: client and server connections over TCP,
+// optionally TLS, each with its own 4,096-byte line reader. Every wait pauses in steps of at
+// most 100 ms and pumps the console's messages between them, so speech, keys and the window
+// stay alive while the network is slow; connecting gives up after 20 seconds, a read after
+// 60 seconds in which nothing arrived.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/net/socket.hpp"
+#include "platform/net/tls.hpp"
+
+namespace commands::net {
+
+using std::chrono::milliseconds;
+
+constexpr size_t kReaderSize = 4096;
+constexpr milliseconds kConnectLimit{20000};
+constexpr milliseconds kSilenceLimit{60000};
+constexpr milliseconds kWaitStep{100};
+constexpr int64_t kDefaultNetworkTimeout = 20000;  // microseconds
+// A line longer than this is cut: the rest of it is read and dropped, so that no peer can
+// make a line fill the memory.
+constexpr size_t kLineLimit = 64 * 1024 * 1024;
+
+enum class Security { kPlain, kTls };
+
+// What a wait for bytes found.
+enum class Arrival { kData, kClosed, kQuiet };
+
+class Connection {
+ public:
+  Connection(int socket, std::unique_ptr<platform::net::TlsSession> tls);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int socket() const { return socket_; }
+
+  // Decrypted bytes pending, or the socket readable within the network timeout.
+  bool Readable();
+  // Bytes in the reader, or Readable().
+  bool HasData();
+  // The next byte; nullopt when the connection ended, failed, or stayed silent for 60 s.
+  std::optional<uint8_t> ReadByte();
+  // The next line without its LF and one final CR. `limit` 0 waits without end; otherwise,
+  // after more than 10 x limit empty polls the read gives up. `silence` gives up when no byte
+  // came for that long. False on giving up, and when the connection ended before any byte.
+  bool ReadLine(std::string& line, int limit,
+                std::optional<milliseconds> silence = std::nullopt);
+
+  // Moves up to `size` bytes out of the reader; 0 when it is empty.
+  size_t TakeBuffered(char* out, size_t size);
+  // Receives into the empty reader, waiting (pumping) at most `patience` for bytes.
+  Arrival Fill(milliseconds patience);
+
+  // Sends all of `text` (waiting while the peer is slow to take it, at most 60 s without
+  // progress); true when more than 0 bytes were sent.
+  bool Send(std::string_view text);
+  bool SendLine(std::string_view text);
+
+  std::optional<platform::net::Ipv4> LocalAddress() const;
+  std::optional<platform::net::Ipv4> PeerAddress() const;
+
+ private:
+  Arrival ReceivePlain(milliseconds patience);
+  Arrival ReceiveTls(milliseconds patience);
+  size_t SendSome(std::string_view text, bool& failed);
+
+  int socket_;
+  std::unique_ptr<platform::net::TlsSession> tls_;
+  char buffer_[kReaderSize];
+  size_t count_ = 0;
+  size_t position_ = 0;
+};
+
+// Connects to host:port, with a TLS handshake sending the host as its server name when asked.
+// A host that starts with a digit is taken first as a dotted address. nullptr on failure,
+// also after 20 seconds without an answer.
+std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Security security);
+
+// Listens on port (backlog 3), waits without a time limit for one client and stops listening.
+std::unique_ptr<Connection> ServeOne(uint16_t port);
+
+// The readiness wait in microseconds: TIMEOUT_REDE of section ORAVEN, read at each client
+// connection, else 20,000.
+int64_t NetworkTimeout();
+
+// The local address of the last connection made or accepted, and the peer of the last one
+// accepted or the last address looked up.
+struct LastAddresses {
+  platform::net::Ipv4 local = 0;
+  platform::net::Ipv4 remote = 0;
+};
+const LastAddresses& LastAddressesSeen();
+
+// One pause of the network waits: up to `step` until the socket is ready, then the console's
+// messages are pumped.
+void WaitStep(int socket, platform::net::Ready what, milliseconds step = kWaitStep);
+
+}  // namespace commands::net

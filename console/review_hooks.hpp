@@ -1,0 +1,16 @@
+// The calls that the field editor and the selection menu make into the low-vision and review
+// aids: the magnified line and the screen review mode. Until those aids exist they do nothing.
+#pragma once
+
+#include <string_view>
+
+namespace console {
+
+// Draws `text` enlarged across the top of the window, `position` (1-based) marked as the cursor.
+void ShowMagnified(std::string_view text, int position);
+// Takes the magnified line away at the next repaint.
+void RemoveMagnified();
+// Runs the screen review mode until the user leaves it.
+void ScreenReview();
+
+}  // namespace console

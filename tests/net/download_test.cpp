@@ -1,0 +1,367 @@
+// TRAZDAREDE against a real HTTP server on 127.0.0.1 that answers each case on demand: the
+// request, resume, redirects, the answers that must leave the file alone, broken and slow
+// servers, the text-page fetch, open-ended streams, the keys and the spoken progress.
+#include "commands/net/net_commands.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include "console/keyboard.hpp"
+#include "console/speech_front.hpp"
+#include "tests/commands/command_test.hpp"
+#include "tests/support/net_servers.hpp"
+
+namespace {
+
+using test_support::HttpTestServer;
+using test_support::SeenRequest;
+using test_support::TestClient;
+
+std::string RandomBytes(size_t size, unsigned seed = 7) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+HttpTestServer::Route Replies(std::string answer) {
+  return [answer](TestClient& client, const SeenRequest&) { client.Send(answer); };
+}
+
+HttpTestServer::Route Serves(std::string body, std::string type = "application/octet-stream") {
+  return Replies(HttpTestServer::Answer(
+      "200 OK", "Content-Type: " + type + "\r\n" + HttpTestServer::Length(body.size()), body));
+}
+
+class DownloadTest : public command_test::CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    console::ObserveSpeechLog([this](char kind, std::string_view text) {
+      spoken_.push_back(std::string(1, kind) + " " + std::string(text));
+    });
+  }
+  void TearDown() override {
+    console::ObserveSpeechLog(nullptr);
+    console::DiscardQueuedKeys();
+    CommandTest::TearDown();
+  }
+
+  // Runs TRAZDAREDE and answers its result variable.
+  std::string Fetch(const std::string& url, const std::string& file, const std::string& ticks = "0",
+                    const std::string& cookie = "") {
+    const std::string line = "TRAZDAREDE \"" + url + "\" \"" + file + "\" \"" + ticks +
+                             "\" \"oraven\" \"" + cookie + "\" r";
+    EXPECT_FALSE(Run({line}).failed) << line;
+    return Var("R");
+  }
+  std::vector<std::string> Spoken(char kind) const {
+    std::vector<std::string> said;
+    for (const std::string& item : spoken_) {
+      if (item[0] == kind) said.push_back(item.substr(2));
+    }
+    return said;
+  }
+
+  HttpTestServer server_;
+  std::vector<std::string> spoken_;
+};
+
+TEST_F(DownloadTest, DownloadsAFileWithTheRequestLinesOfHttp10) {
+  const std::string body = RandomBytes(300000);
+  server_.On("/pasta/filme.bin", Serves(body));
+  EXPECT_EQ(Fetch(server_.Url("/pasta/filme.bin"), "c:\\filme.bin"), "0");
+  EXPECT_EQ(ReadC("filme.bin"), body);
+  EXPECT_EQ(Fetch(server_.Url("/pasta/filme.bin"), "outro.bin", "0", "sessao=1"), "0");
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].head,
+            "GET /pasta/filme.bin HTTP/1.0\r\nUser-Agent: oraven\r\nAccept: */*\r\n"
+            "Accept-Encoding: identity\r\nHost: 127.0.0.1\r\nConnection: Close\r\n\r\n");
+  EXPECT_EQ(requests[1].Header("Cookie"), "sessao=1");
+  EXPECT_EQ(requests[1].Header("Range"), "<none>");
+}
+
+TEST_F(DownloadTest, AnExistingFileIsResumedWith206OrRewrittenWith200) {
+  const std::string whole = RandomBytes(10000);
+  const struct {
+    std::string status;
+    std::string answer_body;
+    std::string screen;
+  } cases[] = {
+      {"206 Partial Content", whole.substr(4000), "Retomando download"},
+      {"200 OK", whole, ""},
+  };
+  for (const auto& c : cases) {
+    console::ClearScreen();
+    WriteC("parte.bin", whole.substr(0, 4000));
+    server_.On("/f", Replies(HttpTestServer::Answer(
+                         c.status, HttpTestServer::Length(c.answer_body.size()), c.answer_body)));
+    EXPECT_EQ(Fetch(server_.Url("/f"), "parte.bin"), "0") << c.status;
+    EXPECT_EQ(ReadC("parte.bin"), whole) << c.status;
+    EXPECT_EQ(server_.requests().back().Header("Range"), "bytes=4000-");
+    EXPECT_EQ(Screen(), c.screen);
+  }
+}
+
+TEST_F(DownloadTest, AnswersThatAreNotTheFileLeaveAnExistingFileByteForByte) {
+  const std::string earlier = RandomBytes(5000, 3);
+  const struct {
+    std::string answer;
+    std::string screen;
+  } cases[] = {
+      {HttpTestServer::Answer("416 Range Not Satisfiable", HttpTestServer::Length(9), "fora<br/>"),
+       ""},
+      {HttpTestServer::Answer("500 Internal Server Error", HttpTestServer::Length(4), "erro"), ""},
+      {HttpTestServer::Answer("500 Internal Server Error", "", "erro sem tamanho"), ""},
+      {HttpTestServer::Answer("302 Found", HttpTestServer::Length(4), "nada"), ""},
+      {"HTTP/1.0 OK\r\nContent-Length: 4\r\n\r\nabcd", ""},
+      {HttpTestServer::Answer("200 OK", "Content-Length: muito\r\n", "abcd"), ""},
+      {HttpTestServer::Answer("206 Partial", "Content-Length: -4\r\n", "abcd"),
+       "Retomando download"},
+      {"", ""},  // the server closes without a word
+      {HttpTestServer::Answer("404 Not Found", HttpTestServer::Length(4), "nada"),
+       "Erro http404: P\xE1gina n\xE3o encontrada."},
+      {HttpTestServer::Answer("400 Bad Request", HttpTestServer::Length(4), "nada"),
+       "Erro http400:Requisi\xE7\xE3o http n\xE3o foi bem formulada."},
+  };
+  for (const auto& c : cases) {
+    console::ClearScreen();
+    WriteC("guardado.bin", earlier);
+    server_.On("/x", Replies(c.answer));
+    EXPECT_EQ(Fetch(server_.Url("/x"), "guardado.bin"), "1") << c.answer;
+    EXPECT_EQ(ReadC("guardado.bin"), earlier) << c.answer;
+    EXPECT_EQ(Screen(), c.screen) << c.answer;
+  }
+}
+
+TEST_F(DownloadTest, FollowsRedirectsAbsoluteRelativeAndOnTheSameHost) {
+  const std::string body = "conteudo final";
+  const std::string origin = "127.0.0.1:" + std::to_string(server_.port());
+  server_.On("/a", Replies(HttpTestServer::Answer("301 Moved", "Location: " + server_.Url("/b/c") +
+                                                                  "\r\n" + HttpTestServer::Length(5),
+                                                  "movi!")));
+  server_.On("/b/c", Replies(HttpTestServer::Answer("302 Found", "location: d?x=1\r\n", "")));
+  server_.On("/b/d?x=1", Replies(HttpTestServer::Answer("302 Found", "Location: //" + origin +
+                                                                         "/e\r\n", "")));
+  server_.On("/e", Replies(HttpTestServer::Answer("303 See Other", "Location: /final\r\n", "")));
+  server_.On("/final", Serves(body));
+  EXPECT_EQ(Fetch(server_.Url("/a"), "destino.txt"), "0");
+  EXPECT_EQ(ReadC("destino.txt"), body);
+  std::vector<std::string> paths;
+  for (const auto& request : server_.requests()) paths.push_back(request.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/a", "/b/c", "/b/d?x=1", "/e", "/final"}));
+}
+
+TEST_F(DownloadTest, ARedirectLoopEndsAfterTwentyRedirects) {
+  server_.On("/volta", Replies(HttpTestServer::Answer("302 Found", "Location: /volta\r\n", "")));
+  WriteC("laco.bin", "antes");
+  EXPECT_EQ(Fetch(server_.Url("/volta"), "laco.bin"), "1");
+  EXPECT_EQ(server_.requests().size(), 21u);
+  EXPECT_EQ(ReadC("laco.bin"), "antes");
+}
+
+TEST_F(DownloadTest, ABodyCutShortKeepsWhatArrivedAndTheNextDownloadResumesIt) {
+  const std::string whole = RandomBytes(20000, 11);
+  server_.On("/corte", [&](TestClient& client, const SeenRequest& request) {
+    if (request.Header("Range") == "<none>") {
+      client.Send(HttpTestServer::Answer("200 OK", HttpTestServer::Length(whole.size()),
+                                         whole.substr(0, 9000)));
+      return;  // closes mid-body
+    }
+    const size_t from = std::stoul(request.Header("Range").substr(6));
+    client.Send(HttpTestServer::Answer("206 Partial Content",
+                                       HttpTestServer::Length(whole.size() - from),
+                                       whole.substr(from)));
+  });
+  EXPECT_EQ(Fetch(server_.Url("/corte"), "corte.bin"), "1");
+  EXPECT_EQ(ReadC("corte.bin"), whole.substr(0, 9000));
+  EXPECT_EQ(Fetch(server_.Url("/corte"), "corte.bin"), "0");
+  EXPECT_EQ(ReadC("corte.bin"), whole);
+}
+
+TEST_F(DownloadTest, AHugeHeaderLineDoesNotStopTheDownload) {
+  server_.On("/h", Replies(HttpTestServer::Answer(
+                       "200 OK", "X-Lixo: " + std::string(1 << 20, 'x') + "\r\n" +
+                                     HttpTestServer::Length(3),
+                       "fim")));
+  EXPECT_EQ(Fetch(server_.Url("/h"), "h.txt"), "0");
+  EXPECT_EQ(ReadC("h.txt"), "fim");
+}
+
+TEST_F(DownloadTest, APageWithoutLengthIsFetchedAgainAsTextLines) {
+  server_.On("/pagina", Replies(HttpTestServer::Answer("200 OK", "Content-Type: text/html\r\n",
+                                                       "<p>um</p>\ndois\r\ntr\xEAs")));
+  EXPECT_EQ(Fetch(server_.Url("/pagina"), "pagina.htm", "0", "biscoito"), "0");
+  EXPECT_EQ(ReadC("pagina.htm"), "<p>um</p>\r\ndois\r\ntr\xEAs\r\n");
+  server_.On("/linhas", Replies(HttpTestServer::Answer("200 OK", "Content-Type: text/plain\r\n",
+                                                       "a\nb\n")));
+  EXPECT_EQ(Fetch(server_.Url("/linhas"), "linhas.txt"), "0");
+  EXPECT_EQ(ReadC("linhas.txt"), "a\r\nb\r\n\r\n");  // and one more empty line
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  // The page is asked for again with the user agent and cookie texts in each other's places.
+  EXPECT_EQ(requests[1].head,
+            "GET /pagina HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: biscoito\r\n"
+            "Connection: close\r\nAccept-Language: pt-br\r\nUA-CPU: x86\r\nCookie: oraven\r\n\r\n");
+}
+
+// An audio stream without a length: chunks until the client goes away or the server stops.
+void Stream(TestClient& client, const SeenRequest&) {
+  client.Send(HttpTestServer::Answer("200 OK", "Content-Type: audio/mpeg\r\n", ""));
+  const std::string chunk(8192, 'a');
+  while (client.Send(chunk) && client.Sleep(5)) {
+  }
+}
+
+TEST_F(DownloadTest, AnAudioStreamRunsUntilEscapeAndYesAndCountsAsDone) {
+  server_.On("/radio", Stream);
+  console::PushKey(27);
+  console::PushKey('s');
+  EXPECT_EQ(Fetch(server_.Url("/radio"), "radio.mp3"), "0");
+  EXPECT_GT(ReadC("radio.mp3").size(), 0u);
+  EXPECT_EQ(ReadC("radio.mp3").find_first_not_of('a'), std::string::npos);
+  EXPECT_EQ(Screen(), "Deseja parar o download?\ns\nO download foi interrompido.");
+}
+
+TEST_F(DownloadTest, EscapeAndNoGoesOnEscapeAndYesFailsAKnownLength) {
+  const std::string body = RandomBytes(64 * 1024, 5);
+  server_.On("/f", Serves(body));
+  console::PushKey(27);
+  console::PushKey('n');
+  EXPECT_EQ(Fetch(server_.Url("/f"), "f.bin"), "0");
+  EXPECT_EQ(ReadC("f.bin"), body);
+  console::ClearScreen();
+  console::PushKey(27);
+  console::PushKey('S');
+  EXPECT_EQ(Fetch(server_.Url("/f"), "g.bin"), "1");
+  EXPECT_LT(ReadC("g.bin").size(), body.size());
+  EXPECT_EQ(body.substr(0, ReadC("g.bin").size()), ReadC("g.bin"));
+}
+
+TEST_F(DownloadTest, EnterSpeaksTheProgressReport) {
+  server_.On("/grande", Serves(RandomBytes(2 * 1024 * 1024)));
+  server_.On("/radio", Stream);
+  console::PushKey(13);
+  EXPECT_EQ(Fetch(server_.Url("/grande"), "grande.bin"), "0");
+  EXPECT_EQ(Spoken('T'), (std::vector<std::string>{"Recebidos: 0,195% de 2MB.",
+                                                    "4 KBytes gravados.",
+                                                    "Arquivo: grande.bin"}));
+  // Keys typed while it runs (a key typed ahead would cut the report off at once).
+  spoken_.clear();
+  home_->Write("keys.txt", "wait: 100\nEnter\nwait: 4000\nEsc\nS\n");
+  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
+  EXPECT_EQ(Fetch(server_.Url("/radio"), "c:\\radio.mp3"), "0");
+  const auto said = Spoken('T');
+  ASSERT_GE(said.size(), 3u) << testing::PrintToString(spoken_);
+  EXPECT_THAT(said[0], testing::EndsWith(" bytes escritos em disco."));
+  EXPECT_THAT(said[1], testing::EndsWith(" gravados."));
+  EXPECT_EQ(said[2], "Arquivo: c:\\radio.mp3");
+}
+
+TEST_F(DownloadTest, TheSpaceBarTurnsTheTickOnAndOff) {
+  server_.On("/f", Serves(RandomBytes(40960)));
+  console::PushKey(' ');
+  EXPECT_EQ(Fetch(server_.Url("/f"), "f.bin", "1"), "0");
+  const auto clicks = std::count(spoken_.begin(), spoken_.end(), "S click");
+  EXPECT_EQ(clicks, 1);  // the first block ticks, then the space bar turns the tick off
+  spoken_.clear();
+  console::PushKey(' ');
+  EXPECT_EQ(Fetch(server_.Url("/f"), "g.bin", "0"), "0");
+  EXPECT_EQ(std::count(spoken_.begin(), spoken_.end(), "S click"), 9);
+}
+
+TEST_F(DownloadTest, ADestinationThatCannotBeWrittenFailsAndStaysAsItWas) {
+  server_.On("/f", Serves(RandomBytes(10000)));
+  home_->MakeFolder("c/pasta");
+  WriteC("somente.bin", "leitura");
+  ASSERT_EQ(::chmod(C("somente.bin").c_str(), 0444), 0);
+  EXPECT_EQ(Fetch(server_.Url("/f"), "pasta"), "1");
+  EXPECT_TRUE(std::filesystem::is_directory(C("pasta")));
+  EXPECT_EQ(Fetch(server_.Url("/f"), "somente.bin"), "1");
+  EXPECT_EQ(ReadC("somente.bin"), "leitura");
+  EXPECT_EQ(Fetch(server_.Url("/f"), "/dev/full"), "1");  // a full disk
+  EXPECT_EQ(Fetch(server_.Url("/f"), "c:\\nao\\existe\\f.bin"), "1");
+}
+
+TEST_F(DownloadTest, AddressesWithPortsAndColonsInThePath) {
+  server_.On("/a:b", Serves("dois pontos"));
+  EXPECT_EQ(Fetch(server_.Url("/a:b"), "a.txt"), "0");
+  EXPECT_EQ(ReadC("a.txt"), "dois pontos");
+  EXPECT_EQ(Fetch("http://127.0.0.1:porta/a", "b.txt"), "1");
+  EXPECT_EQ(Fetch("http://127.0.0.1:99999/a", "b.txt"), "1");
+  EXPECT_EQ(Fetch("", "b.txt"), "1");
+  EXPECT_EQ(Fetch(server_.Url("/a:b"), ""), "1");
+  EXPECT_FALSE(std::filesystem::exists(C("b.txt")));
+}
+
+TEST_F(DownloadTest, BadOperandsFailTheCommand) {
+  EXPECT_TRUE(Fails("TRAZDAREDE \"http://x\" \"f\" \"2\" \"ua\" \"\" r"));
+  EXPECT_TRUE(Fails("TRAZDAREDE \"http://x\" \"f\" \"0\" \"ua\" \"\""));
+  EXPECT_TRUE(Fails("TRAZDAREDE \"http://x\" \"f\" \"0\""));
+}
+
+TEST_F(DownloadTest, ASlowServerStillLetsEscapeStopTheDownload) {
+  server_.On("/gota", [](TestClient& client, const SeenRequest&) {
+    client.Send(HttpTestServer::Answer("200 OK", HttpTestServer::Length(100), ""));
+    while (client.Send("g") && client.Sleep(1000)) {
+    }
+  });
+  console::PushKey(27);
+  console::PushKey('S');
+  EXPECT_EQ(Fetch(server_.Url("/gota"), "gota.bin"), "1");
+  const std::string kept = ReadC("gota.bin");
+  EXPECT_GE(kept.size(), 1u);
+  EXPECT_LT(kept.size(), 100u);
+}
+
+TEST_F(DownloadTest, AServerThatNeverAnswersFailsAfterAMinuteWhileTheConsoleTakesKeys) {
+  server_.On("/mudo", [](TestClient& client, const SeenRequest&) { client.WaitForClose(); });
+  WriteC("mudo.bin", "intacto");
+  console::PushKey('k');
+  EXPECT_EQ(Fetch(server_.Url("/mudo"), "mudo.bin"), "1");
+  EXPECT_EQ(ReadC("mudo.bin"), "intacto");
+  EXPECT_FALSE(Run({"OBSERVA TECLADO t"}).failed);
+  EXPECT_EQ(Var("T"), "1");
+}
+
+TEST_F(DownloadTest, HttpsDownloadsFromASelfSignedServer) {
+  const std::string body = RandomBytes(50000, 9);
+  home_->Write("tls/resp.bin", HttpTestServer::Answer("200 ok", HttpTestServer::Length(body.size()),
+                                                      body));
+  home_->Write("tls/pagina.txt", "linha 1\nlinha 2\n");
+  test_support::OpenSslServer answers(home_->Path("tls"), "localhost", {"-HTTP"});
+  ASSERT_TRUE(answers.ok()) << answers.Log();
+  const std::string origin = "https://localhost:" + std::to_string(answers.port());
+  EXPECT_EQ(Fetch(origin + "/resp.bin", "seguro.bin"), "0") << answers.Log();
+  EXPECT_EQ(ReadC("seguro.bin"), body);
+  // Its -WWW mode sends pages without a length: they are fetched again as text lines, and the
+  // end of each connection without a close notice is no error.
+  test_support::OpenSslServer pages(home_->Path("tls"), "localhost", {"-WWW"});
+  ASSERT_TRUE(pages.ok()) << pages.Log();
+  EXPECT_EQ(Fetch("https://localhost:" + std::to_string(pages.port()) + "/pagina.txt", "p.txt"),
+            "0")
+      << pages.Log();
+  EXPECT_EQ(ReadC("p.txt"), "linha 1\r\nlinha 2\r\n\r\n");
+  EXPECT_EQ(Screen(), "");  // no "Erro SSL"
+}
+
+// The program as a person runs it: keys typed while an audio stream downloads with the tick.
+TEST_F(DownloadTest, TheProgramStopsAStreamOnEscapeAndYes) {
+  server_.On("/radio", Stream);
+  const std::string script = home_->Path("radio.rot");
+  home_->Write("radio.rot", "TRAZDAREDE \"" + server_.Url("/radio") +
+                                "\" \"c:\\radio.mp3\" \"1\" \"oraven\" \"\" r\nESCREVE \"resultado \" r\n");
+  const auto run = testing_support::RunRotalino(script, "wait: 500\nEsc\nS\n");
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.screen,
+            "Deseja parar o download?\nS\nO download foi interrompido.\nresultado 0\n");
+  EXPECT_NE(run.speech.find("S click"), std::string::npos);
+  EXPECT_NE(run.speech.find("T Deseja parar o download?"), std::string::npos);
+}
+
+}  // namespace
