@@ -1,8 +1,10 @@
 // The one list of command families. A new family adds its keyword table here.
 #include "commands/command_families.hpp"
 
+#include "commands/accessibility_commands.hpp"
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
+#include "commands/desktop_commands.hpp"
 #include "commands/encoding_commands.hpp"
 #include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
@@ -40,10 +42,12 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       ProgramCommands(),
+      DesktopCommands(),
       NetworkCommands(),
       PictureCommands(),
       EnvironmentCommands(),
       SoundCommands(),
+      AccessibilityCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
