@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "console/console.hpp"
@@ -172,6 +174,49 @@ TEST(SoundCommandsProgram, TocaIsCutByAKeyThatIsTaken) {
   EXPECT_GT(level, 5000);
   EXPECT_GT(tone / 22050.0, 0.4);
   EXPECT_LT(tone / 22050.0, 1.5);
+}
+
+// The TV script's internal player, taken from the script itself, on a stream from a local
+// server: open with "mpegvideo!", window, play, length, volume, seeks, pause and resume, Esc.
+std::string InternalPlayerProcedure() {
+  std::ifstream in(ORAVEN_SOURCE_DIR "/scripts/telvi.rot");
+  std::string line, procedure;
+  bool inside = false, last_label = false;
+  while (std::getline(in, line)) {
+    if (line == "@controlaplayerinterno") inside = true;
+    if (!inside) continue;
+    procedure += line + "\n";
+    if (line == "@pi_posicao") last_label = true;
+    if (last_label && line == "RETORNA") break;
+  }
+  return procedure;
+}
+
+TEST(SoundCommandsProgram, TheTvPlayerSequencePlaysAStream) {
+  testing_support::TempDir dir;
+  const std::string capture = (dir.path() / "captura.wav").string();
+  ASSERT_TRUE(media_test::MakeTone((dir.path() / "canal.ogg").string(), 8, 440));
+  media_test::HttpServer server({"serve", dir.path().string()});
+  const std::string procedure = InternalPlayerProcedure();
+  ASSERT_NE(procedure.find("mpegvideo!"), std::string::npos);
+  for (const std::string& file : {std::string("canal.ogg"), std::string("sumiu.ts")}) {
+    SCOPED_TRACE(file);
+    const std::string script = dir.Write(
+        "player.rot", "SEJA $aspas \"\"\"\"\nSEJA $urlcanal \"" + server.Url(file) +
+                          "\"\nCHAMA @controlaplayerinterno\nMCI $m \"status musica mode\"\n"
+                          "ESCREVE \"fim [\" $m \"] \" $duracao\nTERMINA\n" + procedure);
+    const std::string keys = "wait: 800\nUp\nDown\nRight\nLeft\nSpace\nwait: 400\nSpace\nwait: 400\nEsc\n";
+    const auto run = testing_support::RunRotalino(script, keys, {"ORAVEN_AUDIO=capture:" + capture});
+    if (file == "canal.ogg") {
+      EXPECT_NE(run.screen.find("fim [] 8000"), std::string::npos) << run.screen;
+      const auto samples = audio_test::CaptureSamples(capture);
+      EXPECT_GT(samples.size() / 22050.0, 0.8);
+      EXPECT_NEAR(media_test::Pitch(std::vector<int16_t>(samples.begin() + 2205, samples.end())), 440, 5);
+    } else {
+      EXPECT_NE(run.screen.find("conte\u00fado solicitado: " + server.Url(file)), std::string::npos)
+          << run.screen;
+    }
+  }
 }
 
 }  // namespace
