@@ -4,6 +4,8 @@
 // call. The console thread hands it work through g_main_context_invoke and waits for the
 // answer; the worker never touches system state, it only queues events and posts
 // kAccessibleEvent. Without an accessibility bus the worker ends at once and nothing arrives.
+#include "platform/accessibility/atspi/atspi_accessibility.hpp"
+
 #include <atspi/atspi.h>
 
 #include <array>
@@ -16,7 +18,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/accessibility/atspi/atspi_accessibility.hpp"
 #include "platform/accessibility/atspi/atspi_roles.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/text/codepage.hpp"
