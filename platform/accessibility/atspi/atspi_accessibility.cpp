@@ -191,6 +191,7 @@ AtspiAccessible* Innermost(AtspiAccessible* object, int x, int y) {
 class AtspiAccessibility : public Accessibility {
  public:
   ~AtspiAccessibility() override {
+    if (message_key_ != 0) Messages().RemoveListener(message_key_);
     if (!worker_.joinable()) return;
     if (loop_ != nullptr) g_main_loop_quit(loop_);  // thread-safe
     worker_.join();
