@@ -33,7 +33,9 @@ void BM_MenuAdiciona100k(benchmark::State& state) {
   interpreter::State& interp = interpreter::Interpreter();
   interpreter::ResetState(interp);
   commands::InstallAllCommands();
-  interp.Variable('T') = interpreter::Text("Canal de not\xED" "cias 24 horas HD");
+  interp.Variable('T') = interpreter::Text(
+      "Canal de not\xED"
+      "cias 24 horas HD");
   for (auto _ : state) {
     commands::Menu(interp, "CRIA 1 1 80 25");
     for (int i = 0; i < kItems; ++i) commands::Menu(interp, "ADICIONA T");

@@ -94,15 +94,11 @@ bool Check(State& state, std::string_view args) {
   return true;
 }
 
-bool TakeInteger(State& state, std::string_view& args, int32_t& value) {
-  Text text;
-  return interpreter::TakeOperand(state, args, text) &&
-         interpreter::ParseIntegerText(interpreter::Trim(text.view()), value);
-}
-
 bool Capture(State& state, std::string_view args) {
   int32_t x, y;
-  if (!TakeInteger(state, args, x) || !TakeInteger(state, args, y)) return false;
+  if (!interpreter::TakeIntegerOperand(state, args, x) ||
+      !interpreter::TakeIntegerOperand(state, args, y))
+    return false;
   if (const auto info = Backend().DescribeObjectAt(x, y)) ReadFields(*info);
   return true;
 }
@@ -143,7 +139,9 @@ bool Msaa(State& state, std::string_view args) {
   if (interpreter::TakeKeyword(args, "CAPTURA")) return Capture(state, args);
   if (interpreter::TakeKeyword(args, "AREA")) return Area(state, args);
   if (interpreter::TakeKeyword(args, "NOME")) return CopyField(state, args, f.name);
-  if (interpreter::TakeKeyword(args, "CODIGO") || interpreter::TakeKeyword(args, "C\xD3" "DIGO")) {
+  if (interpreter::TakeKeyword(args, "CODIGO") || interpreter::TakeKeyword(args,
+                                                                           "C\xD3"
+                                                                           "DIGO")) {
     return CopyField(state, args, interpreter::Decimal(f.role));
   }
   if (interpreter::TakeKeyword(args, "TIPO")) return CopyField(state, args, f.role_text);
@@ -164,6 +162,8 @@ constexpr interpreter::CommandEntry kAccessibilityCommands[] = {
     {"MSAA", Msaa},
 };
 
-interpreter::CommandFamily AccessibilityCommands() { return kAccessibilityCommands; }
+interpreter::CommandFamily AccessibilityCommands() {
+  return kAccessibilityCommands;
+}
 
 }  // namespace commands

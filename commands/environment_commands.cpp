@@ -29,12 +29,8 @@ int SettingValue(std::string_view section, std::string_view key) {
 // An operand of SINTCONFIG: "-1" reads the setting; any other value must be integer text.
 bool TakeTuning(State& state, std::string_view& args, std::string_view section,
                 std::string_view key, int& value) {
-  Text text;
   int32_t number;
-  if (!interpreter::TakeOperand(state, args, text) ||
-      !interpreter::ParseIntegerText(interpreter::Trim(text.view()), number)) {
-    return false;
-  }
+  if (!interpreter::TakeIntegerOperand(state, args, number)) return false;
   value = number == -1 ? SettingValue(section, key) : number;
   return true;
 }
@@ -76,11 +72,9 @@ bool EnsurePort() {
 }  // namespace
 
 bool Sintconfig(State& state, std::string_view args) {
-  Text mode_text;
   int32_t mode;
   int rate, type, voice, voice_rate, pitch;
-  if (!interpreter::TakeOperand(state, args, mode_text) ||
-      !interpreter::ParseIntegerText(interpreter::Trim(mode_text.view()), mode) ||
+  if (!interpreter::TakeIntegerOperand(state, args, mode) ||
       !TakeTuning(state, args, "tradutor", "VELOCIDADE", rate) ||
       !TakeTuning(state, args, "servfala", "TIPOSAPI", type) ||
       !TakeTuning(state, args, "servfala", "VOZ", voice) ||
@@ -90,8 +84,8 @@ bool Sintconfig(State& state, std::string_view args) {
   }
   if (mode < 0 || mode > 2) return false;
   const bool engine = mode == 2 ? ModeFromSettings() : mode == 1;
-  console::ReconfigureSpeech(rate, engine ? console::EngineUse::kEngine
-                                          : console::EngineUse::kBuiltIn,
+  console::ReconfigureSpeech(rate,
+                             engine ? console::EngineUse::kEngine : console::EngineUse::kBuiltIn,
                              type, pitch, voice_rate, voice);
   return true;
 }
@@ -149,6 +143,8 @@ constexpr interpreter::CommandEntry kEnvironmentCommands[] = {
     {"HANDLE", Handle},
 };
 
-interpreter::CommandFamily EnvironmentCommands() { return kEnvironmentCommands; }
+interpreter::CommandFamily EnvironmentCommands() {
+  return kEnvironmentCommands;
+}
 
 }  // namespace commands

@@ -19,7 +19,6 @@ NamedList* Find(State& state, std::string_view name) {
   return const_cast<NamedList*>(state.FindList(name));
 }
 
-
 bool Create(State& state, std::string_view name, std::string_view rest) {
   if (!rest.empty()) return false;
   if (Find(state, name) != nullptr) {
@@ -52,11 +51,9 @@ bool Size(State& state, NamedList* list, std::string_view rest) {
 }
 
 bool Item(State& state, NamedList* list, std::string_view rest) {
-  Text number;
   int32_t index;
   int slot;
-  if (list == nullptr || !interpreter::TakeOperand(state, rest, number) ||
-      !interpreter::ParseIntegerText(interpreter::Trim(number.view()), index) ||
+  if (list == nullptr || !interpreter::TakeIntegerOperand(state, rest, index) ||
       !interpreter::TakeTarget(state, rest, slot)) {
     return false;
   }
@@ -120,6 +117,8 @@ constexpr interpreter::CommandEntry kListCommands[] = {
     {"LISTA", Lista},
 };
 
-interpreter::CommandFamily ListCommands() { return kListCommands; }
+interpreter::CommandFamily ListCommands() {
+  return kListCommands;
+}
 
 }  // namespace commands

@@ -20,17 +20,12 @@ constexpr uint8_t kKeyF12 = 70;
 // Where EXECUTA starts when its number variable holds no integer; CRIA sets it to 1.
 int menu_start = 1;
 
-
-bool TakeInteger(State& state, std::string_view& args, int32_t& number) {
-  Text value;
-  return interpreter::TakeOperand(state, args, value) &&
-         interpreter::ParseIntegerText(interpreter::Trim(value.view()), number);
-}
-
 bool Create(State& state, std::string_view args) {
   int32_t left, top, right, bottom;
-  if (!TakeInteger(state, args, left) || !TakeInteger(state, args, top) ||
-      !TakeInteger(state, args, right) || !TakeInteger(state, args, bottom)) {
+  if (!interpreter::TakeIntegerOperand(state, args, left) ||
+      !interpreter::TakeIntegerOperand(state, args, top) ||
+      !interpreter::TakeIntegerOperand(state, args, right) ||
+      !interpreter::TakeIntegerOperand(state, args, bottom)) {
     return false;
   }
   console::MenuCreate(left, top, right, bottom);
@@ -75,8 +70,8 @@ bool Execute(State& state, std::string_view args) {
   }
   const console::MenuOutcome outcome = RunUntilChosen(state.Variable(number));
   state.Variable(number) = Text(interpreter::Decimal(outcome.item));
-  state.Variable(key) = Text(interpreter::KeyCodeText(outcome.key, outcome.extended, 0,
-                                                      interpreter::KeyFlags::kWithout));
+  state.Variable(key) = Text(
+      interpreter::KeyCodeText(outcome.key, outcome.extended, 0, interpreter::KeyFlags::kWithout));
   state.Variable(text) = Text(console::MenuItem(outcome.item).text);
   return args.empty();
 }
@@ -97,6 +92,8 @@ constexpr interpreter::CommandEntry kMenuCommands[] = {
     {"MENU", Menu},
 };
 
-interpreter::CommandFamily MenuCommands() { return kMenuCommands; }
+interpreter::CommandFamily MenuCommands() {
+  return kMenuCommands;
+}
 
 }  // namespace commands

@@ -36,12 +36,6 @@ void RemoveConverted() {
   std::filesystem::remove(platform::MapPath(kConvertedPicture), ignored);
 }
 
-bool TakeCoordinate(State& state, std::string_view& args, int32_t& value) {
-  Text text;
-  return interpreter::TakeOperand(state, args, text) &&
-         interpreter::ParseIntegerText(interpreter::Trim(text.view()), value);
-}
-
 // Loads and places the picture; false when it cannot be shown.
 bool Show(std::string_view file, int x, int y) {
   if (IsJpegName(file) && FileExists(file)) {
@@ -68,8 +62,8 @@ bool Imagem(State& state, std::string_view args) {
   Text file;
   int32_t x = 0, y = 0;
   if (!interpreter::TakeOperand(state, args, file)) return false;
-  if (!args.empty() &&
-      (!TakeCoordinate(state, args, x) || !TakeCoordinate(state, args, y) || !args.empty())) {
+  if (!args.empty() && (!interpreter::TakeIntegerOperand(state, args, x) ||
+                        !interpreter::TakeIntegerOperand(state, args, y) || !args.empty())) {
     return false;
   }
   console::RemovePicture();
@@ -83,6 +77,8 @@ constexpr interpreter::CommandEntry kPictureCommands[] = {
     {"IMAGEM", Imagem},
 };
 
-interpreter::CommandFamily PictureCommands() { return kPictureCommands; }
+interpreter::CommandFamily PictureCommands() {
+  return kPictureCommands;
+}
 
 }  // namespace commands

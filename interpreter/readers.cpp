@@ -141,6 +141,11 @@ bool TakePieces(State& state, std::string_view& text, Text& joined) {
   return true;
 }
 
+bool TakeIntegerOperand(State& state, std::string_view& text, int32_t& value) {
+  Text operand;
+  return TakeOperand(state, text, operand) && ParseIntegerText(Trim(operand.view()), value);
+}
+
 bool TakeKeyword(std::string_view& text, std::string_view upper_word) {
   if (!StartsWithFolded(text, upper_word)) return false;
   text = Trim(text.substr(upper_word.size()));

@@ -24,6 +24,8 @@ bool TakeChannel(std::string_view& text, int& channel);
 bool TakeListName(std::string_view& text, std::string_view& name);
 // Reads operands until one fails and joins them; false when not even one was read.
 bool TakePieces(State& state, std::string_view& text, Text& joined);
+// Reads an operand whose trimmed text is integer text (a 32-bit number); false otherwise.
+bool TakeIntegerOperand(State& state, std::string_view& text, int32_t& value);
 // Removes the sub-keyword `upper_word` from the front of `text` when it starts it in any case
 // (no blank needed after it) and trims the rest; false, leaving `text`, when it does not.
 bool TakeKeyword(std::string_view& text, std::string_view upper_word);

@@ -34,8 +34,8 @@ struct AccessibleInfo {
   std::string name;       // Windows-1252
   std::string value;      // Windows-1252: an edit field's text, a slider's number...
   bool checked = false;
-  bool unavailable = false;               // shown but disabled
-  std::optional<ScreenRect> location;     // screen pixels, when the object reports them
+  bool unavailable = false;            // shown but disabled
+  std::optional<ScreenRect> location;  // screen pixels, when the object reports them
 };
 
 class Accessibility {

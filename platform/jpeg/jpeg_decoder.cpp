@@ -3,12 +3,12 @@
 // a destructor, so the jump skips only the library's own C frames.
 #include "platform/jpeg/jpeg_decoder.hpp"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace platform {
 namespace {

@@ -53,7 +53,8 @@ class ScriptedAccessibility : public platform::Accessibility {
 };
 
 AccessibleInfo Object(int role, std::string name, std::string value = "",
-                      std::optional<platform::ScreenRect> where = platform::ScreenRect{1, 2, 3, 4}) {
+                      std::optional<platform::ScreenRect> where = platform::ScreenRect{1, 2, 3,
+                                                                                       4}) {
   AccessibleInfo info;
   info.role = role;
   info.role_text = role == 0 ? "" : W("botão de comando");
@@ -188,8 +189,9 @@ TEST_F(MsaaTest, SpellingsAndFaults) {
   EXPECT_EQ(Var("C"), "43");
   EXPECT_FALSE(Fails("MSAA Nome N sobra"));
   const char* failing[] = {
-      "MSAA",      "MSAA OUTRO",      "MSAA CHECA",      "MSAA CAPTURA 1",
-      "MSAA CAPTURA x 1", "MSAA AREA A B C", "MSAA NOME", "MSAA VALOR 3",
+      "MSAA",           "MSAA OUTRO",       "MSAA CHECA",
+      "MSAA CAPTURA 1", "MSAA CAPTURA x 1", "MSAA AREA A B C",
+      "MSAA NOME",      "MSAA VALOR 3",
   };
   for (const char* line : failing) EXPECT_TRUE(Fails(line)) << line;
 }
@@ -203,8 +205,7 @@ TEST(MsaaWithoutABus, MonitorsQuietlyAndFindsNothing) {
   commands::UseAccessibility(platform::CreateAccessibility());
   interpreter::State& state = testing_support::FreshState();
   EXPECT_FALSE(testing_support::RunLines(state, {"MSAA MONITORA", "MSAA CHECA V",
-                                                 "MSAA CAPTURA 10 10", "MSAA CODIGO C",
-                                                 "MSAA FIM"})
+                                                 "MSAA CAPTURA 10 10", "MSAA CODIGO C", "MSAA FIM"})
                    .failed);
   EXPECT_EQ(testing_support::Var(state, "V"), "0");
   EXPECT_EQ(testing_support::Var(state, "C"), "0");

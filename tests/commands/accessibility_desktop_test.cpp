@@ -59,19 +59,8 @@ RETORNA
 // A process group of its own (the session bus and what it starts), ended as a whole.
 class ProcessGroup {
  public:
-  ProcessGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
+  ProcessGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+      : pid_(Spawn(argv, env, Group::kOwn)) {}
   ~ProcessGroup() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGTERM);
@@ -101,16 +90,21 @@ class MsaaDesktop : public ::testing::Test {
     if (!fs::exists(kBusLauncher)) GTEST_SKIP() << "at-spi2-core is not installed";
     ASSERT_TRUE(x_.Running()) << "Xvfb did not start";
     bus_path_ = home_.Path("session-bus");
-    env_ = {"DISPLAY=" + x_.Name(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_path_,
-            "LANG=C.UTF-8", "LANGUAGE=", "LC_ALL=C.UTF-8", "NO_AT_BRIDGE=0",
-            "HOME=" + home_.Path("home"), "XDG_RUNTIME_DIR=" + home_.Path("run")};
+    env_ = {"DISPLAY=" + x_.Name(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_path_,
+            "LANG=C.UTF-8",
+            "LANGUAGE=",
+            "LC_ALL=C.UTF-8",
+            "NO_AT_BRIDGE=0",
+            "HOME=" + home_.Path("home"),
+            "XDG_RUNTIME_DIR=" + home_.Path("run")};
     fs::create_directories(home_.Path("run"));
     testing_support::InstallVoiceData(home_.Path("c"));
     // One shell starts the bus and then becomes the AT-SPI bus launcher, in one group.
-    const std::string start = "dbus-daemon --session --nofork --nopidfile --address=unix:path=" +
-                              bus_path_ + " & while [ ! -S " + bus_path_ +
-                              " ]; do sleep 0.05; done; exec " + kBusLauncher +
-                              " --launch-immediately";
+    const std::string start =
+        "dbus-daemon --session --nofork --nopidfile --address=unix:path=" + bus_path_ +
+        " & while [ ! -S " + bus_path_ + " ]; do sleep 0.05; done; exec " + kBusLauncher +
+        " --launch-immediately";
     session_ = std::make_unique<ProcessGroup>(std::vector<std::string>{"sh", "-c", start}, env_);
     ASSERT_TRUE(Eventually([&] { return fs::exists(bus_path_); }, 10s));
     for (const auto& e : env_) {

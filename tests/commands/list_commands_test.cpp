@@ -97,7 +97,7 @@ TEST_F(ListCommandsTest, Failures) {
       "LISTA [a] APAGA tudo",
       "LISTA [b] TAMANHO N",
       "LISTA [a] TAMANHO",
-      "LISTA [a] ITEM 1 V",   // the count is out of range
+      "LISTA [a] ITEM 1 V",  // the count is out of range
       "LISTA [a] ITEM -1 V",
       "LISTA [a] ITEM x V",
       "LISTA [a] ITEM 0",

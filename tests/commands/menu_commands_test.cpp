@@ -21,7 +21,9 @@ std::string EightItemScript(const std::string& start) {
          "MENU ADICIONA \"um\"\nMENU ADICIONA \"dois\"\nMENU ADICIONA \"tres\"\n"
          "MENU ADICIONA \"quatro\"\nMENU ADICIONA \"cinco\"\nMENU ADICIONA \"seis\"\n"
          "MENU ADICIONA \"sete\"\nMENU ADICIONA \"oito\"\n"
-         "SEJA N \"" + start + "\"\n"
+         "SEJA N \"" +
+         start +
+         "\"\n"
          "MENU EXECUTA N K T\n"
          "MENU TERMINA\n"
          "ESCREVE N \"|\" K \"|\" T\n";
@@ -52,8 +54,8 @@ TEST(MenuCommand, ExecutaReturnsTheItemTheKeyAndTheText) {
        "T tres\nT quatro\nT tres\n"},
       {"right too", "3", "Down\nDown\nRight\nEnter\n", "3|#13|tres",
        "T tres\nT quatro\nT cinco\nT tres\n"},
-      {"ctrl+f9 and ctrl+left restart", "2", "Down\nCtrl+F9\nDown\nCtrl+Left\nEsc\n",
-       "2|#27|dois", "T dois\nT tres\nT dois\nT tres\nT dois\n"},
+      {"ctrl+f9 and ctrl+left restart", "2", "Down\nCtrl+F9\nDown\nCtrl+Left\nEsc\n", "2|#27|dois",
+       "T dois\nT tres\nT dois\nT tres\nT dois\n"},
       {"past the last: count + 1 and no text", "7", "PageDown\nEnter\n", "9|#13|",
        "T sete\nS buzz\n"},
       {"above the first: 0", "1", "Up\nEnter\n", "0|#13|", "T um\nS buzz\n"},
@@ -85,8 +87,9 @@ TEST(MenuCommand, TheStartIsRememberedWhenTheNumberIsNotAnInteger) {
       "ESCREVE N \"|\" K \"|\" T\n";
   // The second run starts at 5, where the first one began; a new menu starts at 1 again.
   const auto run = RunRotalino(dir.Write("menu.rot", script), "Down\nEnter\nEsc\nEsc\n");
-  EXPECT_EQ(run.speech, "T item 5\nT item 6\nT item 5\nT 5|#27|item 5\nT a\nT 1|#27|a\n"
-                        "T Fim do script\n");
+  EXPECT_EQ(run.speech,
+            "T item 5\nT item 6\nT item 5\nT 5|#27|item 5\nT a\nT 1|#27|a\n"
+            "T Fim do script\n");
 }
 
 TEST(MenuCommand, AHundredThousandItemsToTheEndAndBack) {
@@ -102,7 +105,7 @@ TEST(MenuCommand, AHundredThousandItemsToTheEndAndBack) {
       "ESCREVE $fim\n"
       "ESCREVE N \"|\" K \"|\" T\n";
   const std::string keys =
-      "End\nEnter\n"                      // first run: to the last channel
+      "End\nEnter\n"                                            // first run: to the last channel
       "Down\nUp\nPageUp\nHome\nPageDown\nShift+Down\nEnter\n";  // and back
   const auto run = RunRotalino(dir.Write("canais.rot", script), keys);
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
@@ -152,11 +155,7 @@ TEST_F(MenuCommandTest, SubCommandsWithoutAMenuFail) {
 
 TEST_F(MenuCommandTest, OperandFaults) {
   const char* failing[] = {
-      "MENU",
-      "MENU ABRE",
-      "MENU CRIA 1 1 10",
-      "MENU CRIA 1 x 10 3",
-      "MENU CRIA 1 1 10 \"3a\"",
+      "MENU", "MENU ABRE", "MENU CRIA 1 1 10", "MENU CRIA 1 x 10 3", "MENU CRIA 1 1 10 \"3a\"",
   };
   for (const char* line : failing) EXPECT_TRUE(Fails(line)) << line;
   EXPECT_FALSE(console::MenuExists());

@@ -123,8 +123,8 @@ TEST_F(PictureCommandsTest, UnreadablePicturesFailUnlessMarked) {
   WriteC("vazia.jpg", "");
   WriteC("lixo.bmp", "BM nada");
   WriteC("p.bmp", console::EncodeBmp(HalvesPicture(2, 2)));
-  const char* names[] = {"cortada.jpg", "lixo.jpg", "vazia.jpg", "lixo.bmp", "falta.bmp",
-                         "falta.jpg"};
+  const char* names[] = {"cortada.jpg", "lixo.jpg",  "vazia.jpg",
+                         "lixo.bmp",    "falta.bmp", "falta.jpg"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     ASSERT_FALSE(Fails("IMAGEM \"p.bmp\""));

@@ -36,16 +36,15 @@ TEST(PictureWindow, JpegIsShownInTheSdlWindow) {
   testing_support::InstallVoiceData(home.Path("c"));
   home.Write("config/oraven/Oraven.ini", "[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\n");
   // 40 x 30: the left half red, the right half blue.
-  home.Write("c/imagens/Canal.jpg",
-             testing_support::MakeJpeg(40, 30, [](int px, int) {
+  home.Write("c/imagens/Canal.jpg", testing_support::MakeJpeg(40, 30, [](int px, int) {
                return px < 20 ? testing_support::PixelRgb{255, 0, 0}
                               : testing_support::PixelRgb{0, 0, 255};
              }));
   home.Write("imagem.rot",
              "IMAGEM \"c:\\imagens\\canal.JPG\" 10 20\nLE TECLA $k\nHANDLE $h\nESCREVE $h\n");
-  const pid_t program = Spawn({ORAVEN_ROTALINO, home.Path("imagem.rot")},
-                              {"SDL_RENDER_DRIVER=software",
-                               "ORAVEN_SCREEN_DUMP=" + home.Path("screen.txt")});
+  const pid_t program =
+      Spawn({ORAVEN_ROTALINO, home.Path("imagem.rot")},
+            {"SDL_RENDER_DRIVER=software", "ORAVEN_SCREEN_DUMP=" + home.Path("screen.txt")});
   const std::string xdotool = "DISPLAY=" + x.Name() + " xdotool ";
   const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
   ASSERT_FALSE(window.empty());

@@ -17,8 +17,7 @@ struct PixelRgb {
 
 // A baseline JPEG of width x height at high quality; `colour` gives each pixel.
 inline std::string MakeJpeg(int width, int height,
-                            const std::function<PixelRgb(int x, int y)>& colour,
-                            int quality = 95) {
+                            const std::function<PixelRgb(int x, int y)>& colour, int quality = 95) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);

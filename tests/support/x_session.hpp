@@ -40,9 +40,15 @@ inline bool Eventually(Test test, std::chrono::milliseconds limit = 10s) {
   return true;
 }
 
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+// Whether a started program joins the test's process group or leads one of its own (a
+// server that starts helpers, all ended together with kill(-pid)).
+enum class Group { kSame, kOwn };
+
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                   Group group = Group::kSame) {
   const pid_t child = fork();
   if (child == 0) {
+    if (group == Group::kOwn) setsid();
     for (const auto& e : extra_env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -4,6 +4,8 @@
 // call. The console thread hands it work through g_main_context_invoke and waits for the
 // answer; the worker never touches system state, it only queues events and posts
 // kAccessibleEvent. Without an accessibility bus the worker ends at once and nothing arrives.
+#include "platform/accessibility/atspi/atspi_accessibility.hpp"
+
 #include <atspi/atspi.h>
 
 #include <array>
@@ -16,7 +18,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/accessibility/atspi/atspi_accessibility.hpp"
 #include "platform/accessibility/atspi/atspi_roles.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/text/codepage.hpp"
@@ -190,6 +191,7 @@ AtspiAccessible* Innermost(AtspiAccessible* object, int x, int y) {
 class AtspiAccessibility : public Accessibility {
  public:
   ~AtspiAccessibility() override {
+    if (message_key_ != 0) Messages().RemoveListener(message_key_);
     if (!worker_.joinable()) return;
     if (loop_ != nullptr) g_main_loop_quit(loop_);  // thread-safe
     worker_.join();
