@@ -198,11 +198,11 @@ TEST_F(TelviChannels, StartsTheExternalPlayerWithTheAddress) {
   SKIP_UNLESS_BUILT("EXECUTA");
   WriteFakePlayer();
   SetPlayer("c:\\players\\player.exe");
-  const auto run =
-      drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
+  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Enter"}, kLeaveChannels}));
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
-  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/retro.m3u8\n");
+  // "SBT" plays its own address, not that of the earlier "SBT NEWS".
+  ExpectSaidInOrder(run.speech, {"SBT", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/sbt.m3u8\n");
 }
 
 // With " --tlvnoconsole" the player starts hidden, without the option, and telvi waits for its
@@ -211,10 +211,11 @@ TEST_F(TelviChannels, StartsAPlayerWithoutConsole) {
   SKIP_UNLESS_BUILT("EXECUTA", "CAPTURA");
   WriteFakePlayer();
   SetPlayer("c:\\players\\player.exe --tlvnoconsole");
-  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Enter"}, kLeaveChannels}));
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {"SBT", "Menu de seleção de canais", "Até logo."});
-  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/sbt.m3u8\n");
+  ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/retro.m3u8\n");
 }
 
 // A start list (LSTURL) in the catalogue opens at once in its groups menu; leaving it goes on
