@@ -23,6 +23,7 @@ class KeyReader {
     size_ = !digits_ ? text.size() : text.empty() ? kWidth - 1 : kWidth;
   }
   size_t size() const { return size_; }
+  bool digits() const { return digits_; }
   uint8_t operator[](size_t i) const {
     if (!digits_) return static_cast<uint8_t>(UpperChar(text_[i]));
     if (text_.empty()) return '0';
@@ -40,8 +41,22 @@ class KeyReader {
 
 }  // namespace
 
+// Two non-empty digit texts of up to 21 digits: their keys are the numbers widened alike, so
+// they compare as numbers of any length.
+int CompareDigitTexts(std::string_view a, std::string_view b) {
+  while (a.size() > 1 && a[0] == '0') a.remove_prefix(1);
+  while (b.size() > 1 && b[0] == '0') b.remove_prefix(1);
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int order = a.compare(b);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
 int CompareKeys(std::string_view a, std::string_view b) {
   const KeyReader ka(a), kb(b);
+  if (ka.digits() && kb.digits() && !a.empty() && !b.empty() && a.size() <= 21 &&
+      b.size() <= 21) {
+    return CompareDigitTexts(a, b);
+  }
   const size_t n = std::min(ka.size(), kb.size());
   for (size_t i = 0; i < n; ++i) {
     if (ka[i] != kb[i]) return ka[i] < kb[i] ? -1 : 1;

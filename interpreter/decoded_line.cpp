@@ -98,7 +98,18 @@ FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args) {
   if (!DecodeCondition(args, fast->names, fast->condition)) return nullptr;
   if (kind == FastLine::Kind::kIf) {
     fast->block = args.empty();
-    if (!fast->block) DecodeCommand(args, true, fast->then);
+    // Nested one-line SEs are decoded as deep as the plain path runs them; the command past
+    // the limit fails when it is reached, as it does there.
+    static int nesting = 0;
+    if (!fast->block) {
+      if (nesting == kMaxCommandNesting) {
+        fast->then.kind = DecodedCommand::Kind::kRefused;
+      } else {
+        ++nesting;
+        DecodeCommand(args, true, fast->then);
+        --nesting;
+      }
+    }
   }
   return fast;
 }

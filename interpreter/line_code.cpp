@@ -1,6 +1,8 @@
 // Decoded operands and targets of a stored line, and running them against the variables.
 #include "interpreter/line_code.hpp"
 
+#include <charconv>
+
 #include "interpreter/readers.hpp"
 #include "interpreter/state.hpp"
 
@@ -10,6 +12,18 @@ namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// A number written in the line: when its text is the decimal form of its value ("12", "-3";
+// not "007" or "-"), the value remembers the number, as arithmetic results do.
+Text ConstantNumber(std::string_view digits) {
+  int64_t value;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc() && end == digits.data() + digits.size()) {
+    Text number = Text::Number(value);
+    if (number.view() == digits) return number;
+  }
+  return Text(digits);
+}
 
 }  // namespace
 
@@ -54,7 +68,7 @@ bool DecodeOperand(std::string_view& text, LineNames& names, OperandCode& operan
     size_t n = 1;
     while (n < text.size() && IsDigit(text[n])) ++n;
     operand.kind = Kind::kConstant;
-    operand.constant = Text(text.substr(0, n));
+    operand.constant = ConstantNumber(text.substr(0, n));
     text.remove_prefix(n);
   } else if (c == '"') {
     operand.kind = Kind::kConstant;

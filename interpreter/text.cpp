@@ -88,7 +88,9 @@ Text::Text(std::string_view bytes) {
     SetSmall(bytes);
     return;
   }
-  Buffer* buffer = NewBuffer(bytes.size());
+  // Room to grow: a copy that is appended to shares this buffer only while the bytes it adds
+  // fit after the original's end.
+  Buffer* buffer = NewBuffer(bytes.size() + bytes.size() / 4 + 32);
   std::copy(bytes.begin(), bytes.end(), buffer->data());
   buffer->size = bytes.size();
   Attach(buffer, 0, bytes.size());

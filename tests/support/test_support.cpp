@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -23,6 +24,7 @@ interpreter::State& FreshState() {
   interpreter::ResetState(state);
   state.seed = 0;
   state.debug = false;
+  state.plain_reading = false;
   return state;
 }
 
@@ -105,6 +107,28 @@ std::string TrimTrailingEmptyLines(std::string text) {
 
 }  // namespace
 
+namespace {
+
+// Files under `root` in name order, each with its size and contents.
+std::string DriveListing(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && !it->is_symlink()) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::string listing;
+  for (const auto& file : files) {
+    const std::string contents = ReadFile(file);
+    listing += file.lexically_relative(root).string() + " " + std::to_string(contents.size()) +
+               "\n" + contents + "\n";
+  }
+  return listing;
+}
+
+}  // namespace
+
 ProgramRun RunRotalino(const std::string& script_path, const std::string& keys,
                        const std::vector<std::string>& environment,
                        const std::vector<std::string>& args, const std::string& oraven_ini) {
@@ -158,6 +182,7 @@ ProgramRun RunRotalino(const std::string& script_path, const std::string& keys,
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.screen = TrimTrailingEmptyLines(ReadFile(screen_file));
   run.speech = ReadFile(speech_file);
+  run.files = DriveListing(home.path() / "c");
   run.stderr_text = ReadFile(stderr_file);
   return run;
 }

@@ -45,6 +45,7 @@ struct ProgramRun {
   int exit_code = -1;
   std::string screen;  // the screen dump, trailing empty rows removed
   std::string speech;  // the speech log
+  std::string files;   // every file the run left in drive C: path, size and contents
   std::string stderr_text;
 };
 
