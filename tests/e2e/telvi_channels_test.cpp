@@ -34,7 +34,6 @@ const std::vector<std::string> kLeaveChannels = {"Esc", "Esc", "Esc", "Esc", "s"
 class TelviChannels : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_UNLESS_BUILT("TOCA");
     list_ = ReadFile(TestData("telvi/canais.m3u"));
     drive_.Write("canais.m3u", list_);
     drive_.Write("telvi/lista.tlv", "Canais=c:\\canais.m3u\r\n");
@@ -180,7 +179,6 @@ TEST_F(TelviChannels, SaysWhenThePlayerCannotBeStarted) {
 // Ctrl+C puts the channel's own address on the clipboard; pasted into the player setting it
 // lands in telvi.cfg.
 TEST_F(TelviChannels, CopiesTheAddressOfTheChosenChannel) {
-  SKIP_UNLESS_BUILT("TRANSFERE");
   const auto run = drive_.RunTelvi(Keys({kOpenList,
                                          {"Down", "Enter", "Ctrl+C"},
                                          {"c", "Down", "Enter", "Shift+Insert", "Enter", "Esc"},
@@ -195,26 +193,25 @@ TEST_F(TelviChannels, CopiesTheAddressOfTheChosenChannel) {
 // An external player gets its program in double quotes and the address; telvi waits until the
 // user is back.
 TEST_F(TelviChannels, StartsTheExternalPlayerWithTheAddress) {
-  SKIP_UNLESS_BUILT("EXECUTA");
   WriteFakePlayer();
   SetPlayer("c:\\players\\player.exe");
-  const auto run =
-      drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
+  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Enter"}, kLeaveChannels}));
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
-  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/retro.m3u8\n");
+  // "SBT" plays its own address, not that of the earlier "SBT NEWS".
+  ExpectSaidInOrder(run.speech, {"SBT", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/sbt.m3u8\n");
 }
 
 // With " --tlvnoconsole" the player starts hidden, without the option, and telvi waits for its
 // own window to be in front again.
 TEST_F(TelviChannels, StartsAPlayerWithoutConsole) {
-  SKIP_UNLESS_BUILT("EXECUTA", "CAPTURA");
   WriteFakePlayer();
   SetPlayer("c:\\players\\player.exe --tlvnoconsole");
-  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Enter"}, kLeaveChannels}));
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {"SBT", "Menu de seleção de canais", "Até logo."});
-  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/sbt.m3u8\n");
+  ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/retro.m3u8\n");
 }
 
 // A start list (LSTURL) in the catalogue opens at once in its groups menu; leaving it goes on

@@ -60,7 +60,6 @@ const char kRemoteList[] =
 class TelviRemoteList : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_UNLESS_BUILT("TOCA", "EXECUTA", "EXISTEPROG");
     drive_.Write("telvi/lista.tlv", "Remota=" + server_.Url("/lista.m3u") + "\r\n");
   }
   LocalHttpServer server_;
@@ -115,7 +114,6 @@ TEST_F(TelviRemoteList, ReportsAnEmptyOrMissingList) {
 // "d" on a group writes its download list and hands it to tlvrip, which saves every channel
 // into RIPDIR\GROUP byte for byte.
 TEST(TelviGroupDownload, HandsTheGroupToTlvrip) {
-  SKIP_UNLESS_BUILT("TOCA", "EXECUTA", "TRAZDAREDE");
   LocalHttpServer server;
   TvDrive drive;
   const std::string one(40000, '\x1A'), two = "\r\n\0 dois"s;
@@ -168,7 +166,6 @@ std::string Tone(int seconds) {
 // The internal player opens the channel's address, answers its keys and closes on Esc; an
 // address it cannot open is reported and the channel menu comes back.
 TEST(TelviInternalPlayer, PlaysTheChannelUntilEsc) {
-  SKIP_UNLESS_BUILT("TOCA", "MCI", "HANDLE", "TRANSFERE");
   LocalHttpServer server;
   TvDrive drive;
   server.Serve("/tom.wav", Tone(30), "audio/wav");

@@ -60,7 +60,6 @@ class Tmux {
 };
 
 TEST(TelviScreens, TerminalSessionInsideTmux) {
-  SKIP_UNLESS_BUILT("TOCA");
   TvDrive drive;
   AddList(drive);
   Tmux tmux;
@@ -87,7 +86,6 @@ TEST(TelviScreens, TerminalSessionInsideTmux) {
 }
 
 TEST(TelviScreens, SdlWindowUnderXvfb) {
-  SKIP_UNLESS_BUILT("TOCA");
   x_session::Xvfb x;
   ASSERT_TRUE(x.Running());
   TvDrive drive;

@@ -94,7 +94,6 @@ TEST(TelviCatalogue, RemovesOnlyTheChosenList) {
 
 struct BrokenList {
   const char* name;
-  bool has_entries;  // loading reaches the entries, which sound as they load
   const char* file;  // contents of the local list, or nullptr for a missing file
   std::vector<std::string> said;
 };
@@ -106,7 +105,6 @@ class TelviBrokenList : public testing::TestWithParam<BrokenList> {};
 
 // Each failure is said and telvi goes back to the lists menu.
 TEST_P(TelviBrokenList, SaysWhyAndReturnsToTheListsMenu) {
-  if (GetParam().has_entries) SKIP_UNLESS_BUILT("TOCA");
   TvDrive drive;
   const std::string path = drive.C("lista.m3u").string();
   if (GetParam().file) drive.Write("lista.m3u", GetParam().file);
@@ -121,18 +119,16 @@ TEST_P(TelviBrokenList, SaysWhyAndReturnsToTheListsMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, TelviBrokenList,
-    testing::Values(
-        BrokenList{"missing", false, nullptr, {"Erro: não foi possível baixar esta lista."}},
-        BrokenList{"html_page",
-                   false,
-                   "<html>\n<body>Not found</body>\n</html>\n",
-                   {"Carregando lista", "Erro. Não foi possível carregar a lista.",
-                    "Última linha lida:", "</html>"}},
-        BrokenList{"entry_cut_short",
-                   true,
-                   "#EXTM3U\n#EXTINF:-1 group-title=\"A\",Um\nhttp://x/1\n#EXTVLCOPT:x=y\n",
-                   {"Carregando lista", "Erro. Não foi possível carregar a lista.",
-                    "Última linha lida:", "#EXTVLCOPT:x=y"}}),
+    testing::Values(BrokenList{"missing", nullptr, {"Erro: não foi possível baixar esta lista."}},
+                    BrokenList{"html_page",
+                               "<html>\n<body>Not found</body>\n</html>\n",
+                               {"Carregando lista", "Erro. Não foi possível carregar a lista.",
+                                "Última linha lida:", "</html>"}},
+                    BrokenList{
+                        "entry_cut_short",
+                        "#EXTM3U\n#EXTINF:-1 group-title=\"A\",Um\nhttp://x/1\n#EXTVLCOPT:x=y\n",
+                        {"Carregando lista", "Erro. Não foi possível carregar a lista.",
+                         "Última linha lida:", "#EXTVLCOPT:x=y"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A start list (LSTURL) that is not in the catalogue, or whose file is missing, is reported;

@@ -66,7 +66,6 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
 class TlvripDownloads : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_UNLESS_BUILT("TOCA", "TRAZDAREDE");
     server_.Serve("/um.mp4", Binary(70000, 1), "video/mp4");
     server_.Serve("/dois.mp4", Binary(5000, 2), "video/mp4");
   }

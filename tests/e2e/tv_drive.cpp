@@ -10,8 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/command_families.hpp"
-#include "interpreter/command_table.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace testing_support {
@@ -199,15 +197,6 @@ void ExpectSaidInOrder(const std::vector<std::string>& speech,
     }
     ++at;
   }
-}
-
-bool CommandsBuilt(std::initializer_list<std::string_view> keywords, std::string& missing) {
-  commands::InstallAllCommands();
-  missing.clear();
-  for (std::string_view keyword : keywords) {
-    if (interpreter::FindCommand(keyword) == nullptr) missing += std::string(keyword) + " ";
-  }
-  return missing.empty();
 }
 
 std::string TestData(const std::string& relative) {

@@ -73,19 +73,6 @@ void ExpectSaidInOrder(const std::vector<std::string>& speech,
 // Whether any spoken text equals `text`.
 bool Said(const std::vector<std::string>& speech, const std::string& text);
 
-// Whether every keyword has a command in the table the programs install: end-to-end tests of
-// features whose command family has not been built yet are skipped, saying which.
-bool CommandsBuilt(std::initializer_list<std::string_view> keywords, std::string& missing);
-
-// In a test body: skips the test while one of the keywords has no command yet.
-#define SKIP_UNLESS_BUILT(...)                                     \
-  do {                                                             \
-    std::string missing;                                           \
-    if (!testing_support::CommandsBuilt({__VA_ARGS__}, missing)) { \
-      GTEST_SKIP() << "commands not built yet: " << missing;       \
-    }                                                              \
-  } while (false)
-
 // The files and folders of the fixtures shipped with the tests (tests/data/...).
 std::string TestData(const std::string& relative);
 
