@@ -2,7 +2,7 @@
 // bodies, calls into a large program store, and allocations per line once warm.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,12 +32,13 @@ interpreter::Outcome Run(const std::vector<std::string>& lines) {
 
 constexpr int kCount = 3000000;
 
-// Seconds CPython takes for `while i < n: i = i + 1`, timed inside python3 itself; a negative
+// Processor seconds CPython takes for `while i < n: i = i + 1`, timed inside python3 itself
+// (the machine may be shared, so processor time, not the wall clock, is compared); a negative
 // answer when python3 is not on PATH.
 double PythonSeconds() {
   const std::string command =
       "python3 -c 'import time\nn=" + std::to_string(kCount) +
-      "\ni=0\nt=time.perf_counter()\nwhile i < n: i = i + 1\nprint(time.perf_counter()-t)' "
+      "\ni=0\nt=time.process_time()\nwhile i < n: i = i + 1\nprint(time.process_time()-t)' "
       "2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
@@ -48,16 +49,17 @@ double PythonSeconds() {
 }
 
 // The label, SEJA i (i+1) and SE i < n DESVIA, 3,000,000 rounds, against CPython's loop run
-// in the same benchmark: `python_s` and the ratio (ours / CPython's, lower is faster).
+// in the same benchmark: processor seconds of each and the ratio (ours / CPython's, lower is
+// faster).
 void BM_CountingLoopAgainstCPython(benchmark::State& bench) {
   const std::vector<std::string> lines = {"SEJA i 0", "@laco", "SEJA i (i+1)",
                                           "SE i < " + std::to_string(kCount) + " DESVIA @laco"};
   double ours = 0, python = 0;
   int rounds = 0;
   for (auto _ : bench) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     benchmark::DoNotOptimize(Run(lines));
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     bench.PauseTiming();
     const double p = PythonSeconds();
     bench.ResumeTiming();

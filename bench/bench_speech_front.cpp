@@ -118,11 +118,10 @@ BENCHMARK(BM_SpeakToFirstSound)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
-// With espeak-ng this measure does not yet come back (a key posted while the device takes
-// the first block leaves the wait for silence hanging); bench_engines times its stop.
 BENCHMARK(BM_KeyToLastSample)
     ->ArgName("espeak")
     ->Arg(kBuiltIn)
+    ->Arg(kEspeak)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

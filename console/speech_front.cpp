@@ -262,7 +262,16 @@ bool SpeechBusy() {
     return false;
   }
   if (WaveBusy()) return true;
-  return Front().engine_active && speech::IsSpeaking(false);
+  if (!Front().engine_active || !speech::IsSpeaking(false)) return false;
+  // Polling the engine pumps messages: a key that arrived meanwhile (typed while the first
+  // samples were handed over) holds the engine's feeding back, so no message would ever end
+  // the caller's wait. It cuts speech here instead. The queue is only looked at: pumping
+  // again could swallow the wake-up the engine posted for the caller's wait.
+  if (QueuedKeyCount() > 0) {
+    StopSpeech();
+    return false;
+  }
+  return true;
 }
 
 // Every poll may hand the engine's samples on; between polls the thread sleeps until a block

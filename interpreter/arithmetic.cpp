@@ -234,7 +234,7 @@ bool EvaluateArithmetic(State& state, std::string_view& text, int64_t& value) {
 bool CompileArithmetic(std::string_view& text, LineNames& names, ArithmeticCode& code) {
   Evaluator compiler(names, code, text);
   int64_t unused;
-  const bool ok = compiler.Sum(unused);
+  const bool ok = compiler.Sum(unused) && !compiler.faulted();  // too deep: the line re-reads
   text = compiler.rest();
   return ok;
 }

@@ -91,9 +91,9 @@ FastPointer DecodeAssign(std::string_view args) {
   return args.empty() ? std::move(fast) : nullptr;
 }
 
-void DecodeCommand(std::string_view text, bool one_line, DecodedCommand& command);
+void DecodeCommand(std::string_view text, int level, DecodedCommand& command);
 
-FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args) {
+FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args, int level) {
   FastPointer fast = NewFast(kind);
   if (!DecodeCondition(args, fast->names, fast->condition)) return nullptr;
   if (kind == FastLine::Kind::kIf) {
@@ -109,6 +109,12 @@ FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args) {
         DecodeCommand(args, true, fast->then);
         --nesting;
       }
+    // The command of a one-line SE runs one level deeper; past the limit it fails, as
+    // ExecuteCommandText fails it.
+    if (!fast->block && level == kMaxCommandNesting) {
+      fast->then.kind = DecodedCommand::Kind::kRefused;
+    } else if (!fast->block) {
+      DecodeCommand(args, level + 1, fast->then);
     }
   }
   return fast;
@@ -138,10 +144,10 @@ FastPointer DecodeRepeat(std::string_view args) {
   return fast;
 }
 
-FastPointer DecodeFast(Handler handler, std::string_view args) {
+FastPointer DecodeFast(Handler handler, std::string_view args, int level) {
   if (handler == Seja) return DecodeAssign(args);
-  if (handler == Se) return DecodeConditional(FastLine::Kind::kIf, args);
-  if (handler == Enquanto) return DecodeConditional(FastLine::Kind::kWhile, args);
+  if (handler == Se) return DecodeConditional(FastLine::Kind::kIf, args, level);
+  if (handler == Enquanto) return DecodeConditional(FastLine::Kind::kWhile, args, level);
   if (handler == Desvia) return DecodeJump(FastLine::Kind::kJump, args);
   if (handler == Chama) return DecodeJump(FastLine::Kind::kCall, args);
   if (handler == Fim) return DecodeEnd(args);
@@ -149,8 +155,10 @@ FastPointer DecodeFast(Handler handler, std::string_view args) {
   return nullptr;
 }
 
-// As ExecuteLine and Dispatch read a line.
-void DecodeCommand(std::string_view text, bool one_line, DecodedCommand& command) {
+// As ExecuteLine and Dispatch read a line; `level` counts the one-line SEs around it (0 for
+// a stored line, which is not in one-line mode).
+void DecodeCommand(std::string_view text, int level, DecodedCommand& command) {
+  const bool one_line = level > 0;
   text = Trim(text);
   command.text = text;
   if (text.empty() || text[0] == '*' || text[0] == '@') {
@@ -170,7 +178,7 @@ void DecodeCommand(std::string_view text, bool one_line, DecodedCommand& command
     return;
   }
   command.kind = DecodedCommand::Kind::kCommand;
-  command.fast = DecodeFast(command.handler, command.args);
+  command.fast = DecodeFast(command.handler, command.args, level);
 }
 
 Fast RunAssign(State& state, FastLine& fast) {
@@ -339,7 +347,7 @@ bool ExecuteStoredLine(State& state, int line) {
   DecodedLine* decoded = StoredLine(state, line);
   if (decoded == nullptr) return ExecuteLine(state, state.store[static_cast<size_t>(line) - 1], false);
   if (!decoded->decoded) {
-    DecodeCommand(state.store[static_cast<size_t>(line) - 1], false, decoded->command);
+    DecodeCommand(state.store[static_cast<size_t>(line) - 1], 0, decoded->command);
     decoded->decoded = true;
   }
   return RunCommand(state, decoded->command, false);

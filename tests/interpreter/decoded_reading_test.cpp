@@ -177,6 +177,19 @@ TEST(DecodedReading, HandWrittenCornersEndAlikeBothWays) {
       // A FIM REPETE or FIM ENQUANTO with no head above it.
       {"SEJA $a 1", "FIM REPETE"},
       {"fim enquanto"},
+      // One-line SEs nested to the limit and past it.
+      {[] {
+         std::string line;
+         for (int i = 0; i < 64; ++i) line += "SE 1 = 1 ";
+         return line + "SEJA $a 1";
+       }()},
+      {[] {
+         std::string line;
+         for (int i = 0; i < 65; ++i) line += "SE 1 = 1 ";
+         return line + "SEJA $a 1";
+       }()},
+      // An expression nested past the evaluator's limit.
+      {"SEJA $a " + std::string(300, '(') + "1" + std::string(300, ')')},
       // Calls nested past the return stack.
       {"@volta", "CHAMA @volta"},
       // 32-bit integer texts, hexadecimal, leading blanks, and the comparison keys.
