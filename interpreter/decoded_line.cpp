@@ -98,17 +98,6 @@ FastPointer DecodeConditional(FastLine::Kind kind, std::string_view args, int le
   if (!DecodeCondition(args, fast->names, fast->condition)) return nullptr;
   if (kind == FastLine::Kind::kIf) {
     fast->block = args.empty();
-    // Nested one-line SEs are decoded as deep as the plain path runs them; the command past
-    // the limit fails when it is reached, as it does there.
-    static int nesting = 0;
-    if (!fast->block) {
-      if (nesting == kMaxCommandNesting) {
-        fast->then.kind = DecodedCommand::Kind::kRefused;
-      } else {
-        ++nesting;
-        DecodeCommand(args, true, fast->then);
-        --nesting;
-      }
     // The command of a one-line SE runs one level deeper; past the limit it fails, as
     // ExecuteCommandText fails it.
     if (!fast->block && level == kMaxCommandNesting) {
@@ -218,8 +207,6 @@ Fast RunIf(State& state, FastLine& fast) {
     return Fast::kTrue;
   }
   if (!truth) return Fast::kTrue;
-  const CommandNesting level;  // as Se counts it through ExecuteCommandText
-  if (!level.entered()) return Fast::kFalse;
   return RunCommand(state, fast.then, true) ? Fast::kTrue : Fast::kFalse;
 }
 
