@@ -1,8 +1,10 @@
 // The one list of command families. A new family adds its keyword table here.
 #include "commands/command_families.hpp"
 
+#include "commands/accessibility_commands.hpp"
 #include "commands/arithmetic_commands.hpp"
 #include "commands/byte_buffer.hpp"
+#include "commands/desktop_commands.hpp"
 #include "commands/encoding_commands.hpp"
 #include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
@@ -12,6 +14,7 @@
 #include "commands/program_commands.hpp"
 #include "commands/net/net_commands.hpp"
 #include "commands/picture_commands.hpp"
+#include "commands/sound_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/console_commands.hpp"
@@ -39,9 +42,12 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       ProgramCommands(),
+      DesktopCommands(),
       NetworkCommands(),
       PictureCommands(),
       EnvironmentCommands(),
+      SoundCommands(),
+      AccessibilityCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }

@@ -85,7 +85,7 @@ int CloseChannel(State& state, int channel) {
 
 }  // namespace
 
-int ReadTextLine(std::FILE* file, std::string& line) {
+int ReadTextLine(std::FILE* file, std::string& line, size_t limit) {
   line.clear();
   errno = 0;
   int c = getc_unlocked(file);
@@ -97,10 +97,17 @@ int ReadTextLine(std::FILE* file, std::string& line) {
     }
     return 1;
   }
-  for (; c != EOF && c != '\n'; c = getc_unlocked(file)) {
+  // Every byte consumed counts, dropped CRs too, so an endless stream always ends the read.
+  for (size_t consumed = 1; c != EOF && c != '\n'; c = getc_unlocked(file), ++consumed) {
     if (c == kCtrlZ) {
       ungetc(c, file);
       break;
+    }
+    if (consumed > limit) {
+      ungetc(c, file);
+      line.clear();
+      line.shrink_to_fit();
+      return EMSGSIZE;
     }
     if (c != '\r') line.push_back(static_cast<char>(c));
   }

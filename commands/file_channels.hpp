@@ -21,8 +21,10 @@ void CloseChannels(interpreter::State& state);
 
 // Reads one line of a text file: bytes up to the next LF, a CR dropped wherever it stands,
 // Ctrl-Z (0x1A) taken as the end of the file. Answers 0 when a line came (a last line without
-// a line end included), 1 at the end, or the error number of a failed read.
-int ReadTextLine(std::FILE* file, std::string& line);
+// a line end included), 1 at the end, or the error number of a failed read; EMSGSIZE, with the
+// line empty, when `limit` bytes went by without a line end.
+int ReadTextLine(std::FILE* file, std::string& line,
+                 size_t limit = interpreter::kMaxLineBytes);
 
 interpreter::CommandFamily FileChannelCommands();
 

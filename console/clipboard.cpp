@@ -1,7 +1,9 @@
-// Clipboard text through the display, with an in-process clipboard where it has none.
+// Clipboard text through the display, else the desktop (a console without a window of its
+// own under X), with an in-process clipboard where neither has one.
 #include "console/clipboard.hpp"
 
 #include "console/console.hpp"
+#include "platform/desktop/desktop.hpp"
 
 namespace console {
 namespace {
@@ -16,6 +18,7 @@ std::string& ProcessClipboard() {
 void CopyToClipboard(std::string_view text) {
   text = text.substr(0, text.find('\0'));  // the clipboard holds a zero-terminated text
   if (CurrentDisplay().CopyToClipboard(text)) return;
+  if (platform::OpenDesktop()->CopyToClipboard(text)) return;
   ProcessClipboard() = std::string(text);
 }
 
@@ -24,6 +27,8 @@ std::string PasteFromClipboard(size_t size) {
   std::string text;
   if (auto host = CurrentDisplay().PasteFromClipboard()) {
     text = std::move(*host);
+  } else if (auto desktop = platform::OpenDesktop()->PasteFromClipboard()) {
+    text = std::move(*desktop);
   } else {
     text = ProcessClipboard();
   }

@@ -1,5 +1,5 @@
-// Clipboard text: the host's clipboard when the display has one (SDL), else one kept in the
-// process. Texts are Windows-1252 here; the display converts them at the host boundary.
+// Clipboard text: the host's clipboard when the display has one (SDL) or an X desktop answers,
+// else one kept in the process. Texts are Windows-1252 here; the host boundary converts them.
 #pragma once
 
 #include <cstddef>

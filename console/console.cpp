@@ -71,8 +71,15 @@ struct EndState {
   bool finished = false;
 };
 
+// Made after the state, so destroyed before it at exit: engine threads that still post then
+// no longer reach the display that is about to go.
+struct DetachSourceAtExit {
+  ~DetachSourceAtExit() { platform::Messages().SetSource(nullptr); }
+};
+
 ConsoleState& State() {
   static ConsoleState state;
+  static const DetachSourceAtExit detach;
   return state;
 }
 

@@ -1,4 +1,4 @@
-// The speaking field editor: a fixed-length field (padded with blanks), a cursor s counted
+// The speaking field editor: a fixed-length field (padded with blanks), a cursor counted
 // from 1, a selection anchored where Shift was first held, and every key answered by a sound,
 // a character or a word, so that each edit is heard.
 #include "console/field_editor.hpp"
@@ -8,6 +8,7 @@
 
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
+#include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
@@ -74,10 +75,12 @@ class FieldEditor {
   uint8_t Finish(uint8_t key);
 
   std::string& result_;
-  std::string text_;
+  std::string text_;  // always length_ bytes, padded with blanks
   std::string starting_text_;
-  int x_, y_, m_, w_;
-  int s_ = 1;
+  int column_, row_;  // where the field starts on screen, 1-based
+  int length_;        // the field's length: the most it holds
+  int width_;         // how many of its positions show at once
+  int cursor_ = 1;    // the cursor's position in the field, 1 to length_ + 1
   int first_visible_ = 1;
   int anchor_ = 0;  // 0: no selection
   int end_ = 0;
@@ -86,11 +89,11 @@ class FieldEditor {
 };
 
 FieldEditor::FieldEditor(std::string& text, int column, int row, int max_length)
-    : result_(text), x_(column), y_(row) {
-  m_ = std::clamp(max_length, 1, kFieldLimit);
-  w_ = std::clamp(79 - x_, 1, m_);
-  text_ = text.substr(0, m_);
-  text_.resize(m_, kBlank);
+    : result_(text), column_(column), row_(row) {
+  length_ = std::clamp(max_length, 1, kFieldLimit);
+  width_ = std::clamp(79 - column_, 1, length_);
+  text_ = text.substr(0, length_);
+  text_.resize(length_, kBlank);
   starting_text_ = text_;
 }
 
@@ -109,12 +112,12 @@ std::string FieldEditor::Trimmed() const {
 
 // The visible part, the selection on background 8, the rest of the row cleared.
 void FieldEditor::Draw() {
-  if (s_ < first_visible_) first_visible_ = s_;
-  if (first_visible_ + w_ < s_) first_visible_ = s_ - w_;
+  if (cursor_ < first_visible_) first_visible_ = cursor_;
+  if (first_visible_ + width_ < cursor_) first_visible_ = cursor_ - width_;
   const uint8_t attribute = CurrentAttribute();
   const uint8_t selected = static_cast<uint8_t>((attribute & 15) | kSelectedBack << 4);
-  MoveCursor(x_, y_);
-  for (int i = 0; i < w_ && first_visible_ + i <= m_; ++i) {
+  MoveCursor(column_, row_);
+  for (int i = 0; i < width_ && first_visible_ + i <= length_; ++i) {
     const int position = first_visible_ + i;
     const bool in_selection =
         HasSelection() && position >= SelectionStart() && position < SelectionEnd();
@@ -124,13 +127,13 @@ void FieldEditor::Draw() {
   }
   SetCurrentAttribute(attribute);
   ClearToLineEnd();
-  MoveCursor(x_ + s_ - first_visible_, y_);
+  MoveCursor(column_ + cursor_ - first_visible_, row_);
 }
 
 void FieldEditor::DeleteAt(Sound sound) {
-  if (s_ > m_) return;
-  const uint8_t deleted = At(s_);
-  text_.erase(static_cast<size_t>(s_ - 1), 1);
+  if (cursor_ > length_) return;
+  const uint8_t deleted = At(cursor_);
+  text_.erase(static_cast<size_t>(cursor_ - 1), 1);
   text_.push_back(static_cast<char>(kBlank));
   Draw();
   if (sound == Sound::kDeletion) PlayRecording("_DEL");
@@ -138,36 +141,36 @@ void FieldEditor::DeleteAt(Sound sound) {
 }
 
 void FieldEditor::ApplyFirstKeyRule(uint8_t b) {
-  if (!first_key_ || BlankFrom(s_)) return;
+  if (!first_key_ || BlankFrom(cursor_)) return;
   Click();
   Click();
-  if (b >= 32) text_.assign(static_cast<size_t>(m_), static_cast<char>(kBlank));
+  if (b >= 32) text_.assign(static_cast<size_t>(length_), static_cast<char>(kBlank));
 }
 
 void FieldEditor::Type(uint8_t c) {
-  if (s_ > m_) {
+  if (cursor_ > length_) {
     Buzz();
     return;
   }
-  text_.insert(text_.begin() + (s_ - 1), static_cast<char>(c));
+  text_.insert(text_.begin() + (cursor_ - 1), static_cast<char>(c));
   text_.pop_back();  // the field keeps its length: its last character falls off
   Draw();
   if (echo_typing) SpeakCharacter(c);
-  ++s_;
+  ++cursor_;
 }
 // Ctrl+Backspace: the word before the cursor goes, found with the word moves themselves.
 void FieldEditor::DeleteWordBefore() {
-  if (s_ > 1 && At(s_ - 1) != kBlank) WordLeft();
-  const int a = s_;
+  if (cursor_ > 1 && At(cursor_ - 1) != kBlank) WordLeft();
+  const int a = cursor_;
   WordRight();
-  const int b = s_;
+  const int b = cursor_;
   WordLeft();
   for (int i = 0; i < b - a; ++i) DeleteAt(i == 0 ? Sound::kDeletion : Sound::kSilent);
 }
 
 void FieldEditor::DeleteSelection() {
   const int count = SelectionEnd() - SelectionStart();
-  s_ = SelectionStart();
+  cursor_ = SelectionStart();
   ClearSelection();
   PlayRecording("_DEL");
   for (int i = 0; i < count; ++i) DeleteAt(Sound::kSilent);
@@ -175,70 +178,70 @@ void FieldEditor::DeleteSelection() {
 
 // To the start of the previous word (a run of letters or a run of digits).
 void FieldEditor::WordLeft() {
-  int p = s_ - 1;
+  int p = cursor_ - 1;
   while (p >= 1 && !IsWordChar(At(p))) --p;
   if (p < 1) {
-    s_ = 1;
+    cursor_ = 1;
     Buzz();
     return;
   }
   const CharClass word = ClassOf(At(p));
   while (p > 1 && ClassOf(At(p - 1)) == word) --p;
-  if (p != s_) Click();
-  s_ = p;
+  if (p != cursor_) Click();
+  cursor_ = p;
 }
 
 // Past the current word (or sign) and the blanks after it.
 void FieldEditor::WordRight() {
   const int last = AfterLastNonBlank();
-  int p = s_;
+  int p = cursor_;
   if (p < last) {
     const CharClass here = ClassOf(At(p));
     if (here == CharClass::kLetter || here == CharClass::kDigit) {
-      while (p <= m_ && ClassOf(At(p)) == here) ++p;
+      while (p <= length_ && ClassOf(At(p)) == here) ++p;
     } else if (here == CharClass::kOther) {
       ++p;
     }
-    while (p <= m_ && At(p) == kBlank) ++p;
+    while (p <= length_ && At(p) == kBlank) ++p;
   }
   if (p >= last) {
-    s_ = last;
+    cursor_ = last;
     Buzz();
     return;
   }
-  if (p != s_) Click();
-  s_ = p;
+  if (p != cursor_) Click();
+  cursor_ = p;
 }
 
 void FieldEditor::Right() {
-  if (s_ > m_) {
+  if (cursor_ > length_) {
     Buzz();
     return;
   }
-  const uint8_t c = At(s_);
+  const uint8_t c = At(cursor_);
   if ((modifiers_ & platform::kAlt) != 0 && ClassOf(c) == CharClass::kLetter) {
     PlayRecording("_FON");
     Speak(std::to_string(c));
   } else {
     SpeakCharacter(c);
   }
-  ++s_;
+  ++cursor_;
 }
 
 // F1: the next number, word or sign from the cursor, and the cursor past it.
 void FieldEditor::SpeakNextItem() {
-  int p = s_;
-  while (p <= m_ && At(p) == kBlank) ++p;
-  if (p > m_) {
+  int p = cursor_;
+  while (p <= length_ && At(p) == kBlank) ++p;
+  if (p > length_) {
     Buzz();
     return;
   }
   int end = p;
-  const bool negative = At(p) == '-' && p < m_ && ClassOf(At(p + 1)) == CharClass::kDigit;
+  const bool negative = At(p) == '-' && p < length_ && ClassOf(At(p + 1)) == CharClass::kDigit;
   if (negative) ++end;
   const CharClass kind = ClassOf(At(end));
   if (kind == CharClass::kDigit || kind == CharClass::kLetter) {
-    while (end <= m_ && ClassOf(At(end)) == kind) ++end;
+    while (end <= length_ && ClassOf(At(end)) == kind) ++end;
   } else {
     ++end;
   }
@@ -250,16 +253,16 @@ void FieldEditor::SpeakNextItem() {
   } else {
     Spell(item);
   }
-  s_ = end;
+  cursor_ = end;
 }
 
 // F12: the word around the cursor, between blanks, without the marks that surround links.
 void FieldEditor::OpenWordAtCursor() {
   constexpr std::string_view kStripped = "\"(*-.<=>[_{";
-  int from = std::min(s_, m_);
+  int from = std::min(cursor_, length_);
   while (from > 1 && At(from - 1) != kBlank) --from;
-  int to = std::min(s_, m_);
-  while (to <= m_ && At(to) != kBlank) ++to;
+  int to = std::min(cursor_, length_);
+  while (to <= length_ && At(to) != kBlank) ++to;
   std::string word = text_.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from));
   const size_t first = word.find_first_not_of(kStripped);
   if (first == std::string::npos) {
@@ -277,7 +280,7 @@ void FieldEditor::ChangeSpeed() {
   do {
     key = ReadKeyEchoed();
   } while (KeyWaiting());
-  if (key == 27 || key == 13) return;
+  if (key == kEscape || key == kEnter) return;
   EndSpeech();
   StartSpeech(key - '0', ReadSetting("ROTALINO", "DIRROTALINO"));
 }
@@ -294,26 +297,26 @@ void FieldEditor::Copy() {
 // The clipboard's first line replaces the selection (or goes in at the cursor) and becomes
 // the selection, with the cursor at its start.
 void FieldEditor::Paste() {
-  std::string clip = PasteFromClipboard(static_cast<size_t>(m_) + 1);
+  std::string clip = PasteFromClipboard(static_cast<size_t>(length_) + 1);
   clip = clip.substr(0, clip.find_first_of("\r\n"));
   if (first_key_) {
     Click();
     Click();
-    text_.assign(static_cast<size_t>(m_), static_cast<char>(kBlank));
+    text_.assign(static_cast<size_t>(length_), static_cast<char>(kBlank));
   }
   if (HasSelection()) {
-    s_ = SelectionStart();
-    text_.erase(static_cast<size_t>(s_ - 1), static_cast<size_t>(SelectionEnd() - s_));
+    cursor_ = SelectionStart();
+    text_.erase(static_cast<size_t>(cursor_ - 1), static_cast<size_t>(SelectionEnd() - cursor_));
   }
-  s_ = std::min(s_, m_ + 1);
-  text_.insert(static_cast<size_t>(s_ - 1), clip);
-  text_.resize(static_cast<size_t>(m_), static_cast<char>(kBlank));
-  anchor_ = s_;
-  end_ = std::min(s_ + static_cast<int>(clip.size()), m_ + 1);
+  cursor_ = std::min(cursor_, length_ + 1);
+  text_.insert(static_cast<size_t>(cursor_ - 1), clip);
+  text_.resize(static_cast<size_t>(length_), static_cast<char>(kBlank));
+  anchor_ = cursor_;
+  end_ = std::min(cursor_ + static_cast<int>(clip.size()), length_ + 1);
 }
 // Copy, paste and the bytes 222 and 223 leave the selection; every other plain key drops it.
 std::optional<uint8_t> FieldEditor::HandlePlainKey(uint8_t b) {
-  if (b != 3 && b != 22 && b != 222 && b != 223) ClearSelection();
+  if (b != kCtrlC && b != kCtrlV && b != kCapitalThorn && b != kSharpS) ClearSelection();
   return HandlePlain(b);
 }
 
@@ -322,64 +325,64 @@ std::optional<uint8_t> FieldEditor::HandlePlainKey(uint8_t b) {
 std::optional<uint8_t> FieldEditor::HandleExtendedKey(uint8_t code) {
   StopSpeech();
   const bool shift = (modifiers_ & platform::kShift) != 0;
-  const bool keeps_selection = code == 254 || code == 255;
-  if (shift && !keeps_selection && anchor_ == 0) anchor_ = end_ = s_;
-  if (!shift && !keeps_selection && code != 83) ClearSelection();
+  const bool keeps_selection = code == kShiftInsert || code == kCtrlInsert;
+  if (shift && !keeps_selection && anchor_ == 0) anchor_ = end_ = cursor_;
+  if (!shift && !keeps_selection && code != kDelete) ClearSelection();
   const std::optional<uint8_t> ended = HandleExtended(code);
-  if (shift && !keeps_selection && anchor_ != 0) end_ = s_;
+  if (shift && !keeps_selection && anchor_ != 0) end_ = cursor_;
   return ended;
 }
 
 // A plain key byte; a value ends the editing with that byte.
 std::optional<uint8_t> FieldEditor::HandlePlain(uint8_t b) {
   switch (b) {
-    case 13:
-    case 10:
-    case 27:
-    case 2:
-    case 9:
+    case kEnter:
+    case kCtrlEnter:
+    case kEscape:
+    case kCtrlB:
+    case kTab:
       return b;
-    case 8:
-      if (s_ == 1) {
+    case kBackspace:
+      if (cursor_ == 1) {
         Buzz();
       } else {
-        --s_;
+        --cursor_;
         DeleteAt(Sound::kDeletion);
       }
       return std::nullopt;
-    case 127:
+    case kCtrlBackspace:
       DeleteWordBefore();
       return std::nullopt;
-    case 3:
+    case kCtrlC:
       Copy();
       return std::nullopt;
-    case 22:
+    case kCtrlV:
       Paste();
       return std::nullopt;
-    case 4:
-      std::fill(text_.begin() + (s_ - 1), text_.end(), static_cast<char>(kBlank));
+    case kCtrlD:
+      std::fill(text_.begin() + (cursor_ - 1), text_.end(), static_cast<char>(kBlank));
       PlayRecording("_APFCPO");
       return std::nullopt;
-    case 19:
-      text_ = text_.substr(static_cast<size_t>(s_ - 1));
-      text_.resize(static_cast<size_t>(m_), static_cast<char>(kBlank));
-      s_ = 1;
+    case kCtrlS:
+      text_ = text_.substr(static_cast<size_t>(cursor_ - 1));
+      text_.resize(static_cast<size_t>(length_), static_cast<char>(kBlank));
+      cursor_ = 1;
       PlayRecording("_APICPO");
       return std::nullopt;
-    case 21:
+    case kCtrlU:
       text_ = starting_text_;
-      s_ = 1;
+      cursor_ = 1;
       for (int i = 0; i < 3; ++i) Buzz();
       return std::nullopt;
-    case 25:
-      text_.assign(static_cast<size_t>(m_), static_cast<char>(kBlank));
+    case kCtrlY:
+      text_.assign(static_cast<size_t>(length_), static_cast<char>(kBlank));
       PlayRecording("_CPOAPA");
-      s_ = 1;
+      cursor_ = 1;
       return std::nullopt;
-    case 11:
-      Speak(std::to_string(s_));
+    case kCtrlK:
+      Speak(std::to_string(cursor_));
       return std::nullopt;
-    case 28:
+    case kCtrlBackslash:
       DialText(Trimmed());
       return std::nullopt;
     default:
@@ -392,31 +395,31 @@ std::optional<uint8_t> FieldEditor::HandlePlain(uint8_t b) {
 
 std::optional<uint8_t> FieldEditor::HandleMovement(uint8_t code) {
   switch (code) {
-    case 71:
-      s_ = 1;
+    case kHome:
+      cursor_ = 1;
       break;
-    case 79:
-      s_ = AfterLastNonBlank();
+    case kEnd:
+      cursor_ = AfterLastNonBlank();
       break;
-    case 75:
-      if (s_ == 1) {
+    case kLeft:
+      if (cursor_ == 1) {
         Buzz();
       } else {
-        --s_;
-        SpeakCharacter(At(s_));
+        --cursor_;
+        SpeakCharacter(At(cursor_));
       }
       break;
-    case 77:
+    case kRight:
       Right();
       break;
-    case 115:
+    case kCtrlLeft:
       WordLeft();
       break;
-    case 116:
+    case kCtrlRight:
       WordRight();
       break;
     default:
-      if (code >= 120 && code <= 129) break;  // Ctrl+Alt+digits: nothing
+      if (code >= kCtrlAlt1 && code <= kCtrlAlt0) break;  // Ctrl+Alt+digits: nothing
       return code;
   }
   return std::nullopt;
@@ -426,46 +429,46 @@ std::optional<uint8_t> FieldEditor::HandleMovement(uint8_t code) {
 std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
   const bool alt = (modifiers_ & platform::kAlt) != 0;
   switch (code) {
-    case 59:
-      if (alt) return 104;
+    case kF1:
+      if (alt) return kAltF1;
       SpeakNextItem();
       break;
-    case 94:
+    case kCtrlF1:
       Speak(Trimmed());
       break;
-    case 62:
+    case kF4:
       echo_typing = !echo_typing;
       PlayRecording(echo_typing ? "_FALACI" : "_FALDLG");
       break;
-    case 97:
+    case kCtrlF4:
       ChangeSpeed();
       break;
-    case 66:
+    case kF8:
       SpeakCurrentTime();
       break;
-    case 101:
+    case kCtrlF8:
       SpeakCurrentDate();
       break;
-    case 104:
+    case kCtrlF11:
       SpeakBattery();
       break;
-    case 70:
+    case kF12:
       OpenWordAtCursor();
       break;
-    case 102:
-      if (!alt) return 102;
+    case kCtrlF9:
+      if (!alt) return kCtrlF9;
       break;  // Alt: the screen review, which this console does not have yet
-    case 83:
+    case kDelete:
       if (HasSelection()) {
         DeleteSelection();
       } else {
         DeleteAt(Sound::kDeletion);
       }
       break;
-    case 255:
+    case kCtrlInsert:
       Copy();
       break;
-    case 254:
+    case kShiftInsert:
       Paste();
       break;
     default:
@@ -476,12 +479,12 @@ std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
 
 uint8_t FieldEditor::Finish(uint8_t key) {
   RepaintConsole();
-  MoveCursor(x_, y_);
-  for (int i = 0; i < w_; ++i) {
+  MoveCursor(column_, row_);
+  for (int i = 0; i < width_; ++i) {
     const uint8_t c = At(i + 1);
     WriteChar(c < 32 ? kBlank : c);
   }
-  MoveCursor(x_, y_);
+  MoveCursor(column_, row_);
   result_ = Trimmed();
   StopSpeech();
   return key;
@@ -496,14 +499,14 @@ uint8_t FieldEditor::Run() {
     StopSpeech();
     modifiers_ = ReadKeyModifiers();
     std::optional<uint8_t> ended;
-    if (b == 0) {
+    if (b == kExtendedKey) {
       uint8_t code = ReadKeyByte();
       modifiers_ = ReadKeyModifiers();
       // Ctrl+Alt+Q, W and E are prefixes: the key after them counts on its own.
-      if (code == 16 || code == 17 || code == 18) {
+      if (code == kCtrlAltQ || code == kCtrlAltW || code == kCtrlAltE) {
         b = ReadKeyByte();
         modifiers_ = ReadKeyModifiers();
-        if (b != 0) {
+        if (b != kExtendedKey) {
           ended = HandlePlainKey(b);
           if (ended) return Finish(*ended);
           first_key_ = false;
@@ -530,7 +533,7 @@ std::string ReadLine() {
   std::string text;
   const int column = CursorColumn();
   const int row = CursorRow();
-  if (EditField(text, column, row, 255) == 27) {
+  if (EditField(text, column, row, 255) == kEscape) {
     MoveCursor(column, row);
     WriteText(std::string(text.size(), ' '));
     text.clear();

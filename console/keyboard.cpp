@@ -5,6 +5,7 @@
 
 #include "console/braille_keyboard.hpp"
 #include "console/console.hpp"
+#include "console/key_codes.hpp"
 #include "console/speech_front.hpp"
 
 namespace console {
@@ -60,19 +61,19 @@ struct ExtendedCodes {
   uint8_t with_ctrl;
 };
 
-// The 22 function and cursor keys. Shift changes none of them except Shift+Insert (254).
+// The 22 function and cursor keys. Shift changes none of them except Shift+Insert.
 constexpr std::array<ExtendedCodes, 22> kExtendedKeys = {{
-    {VirtualKey::kF1, 59, 94},      {VirtualKey::kF2, 60, 95},
-    {VirtualKey::kF3, 61, 96},      {VirtualKey::kF4, 62, 97},
-    {VirtualKey::kF5, 63, 98},      {VirtualKey::kF6, 64, 99},
-    {VirtualKey::kF7, 65, 100},     {VirtualKey::kF8, 66, 101},
-    {VirtualKey::kF9, 67, 102},     {VirtualKey::kF10, 68, 103},
-    {VirtualKey::kF11, 69, 104},    {VirtualKey::kF12, 70, 105},
-    {VirtualKey::kInsert, 82, 255}, {VirtualKey::kDelete, 83, 83},
-    {VirtualKey::kHome, 71, 119},   {VirtualKey::kEnd, 79, 117},
-    {VirtualKey::kPageUp, 73, 132}, {VirtualKey::kPageDown, 81, 118},
-    {VirtualKey::kUp, 72, 113},     {VirtualKey::kDown, 80, 114},
-    {VirtualKey::kLeft, 75, 115},   {VirtualKey::kRight, 77, 116},
+    {VirtualKey::kF1, kF1, kCtrlF1},          {VirtualKey::kF2, kF2, kCtrlF2},
+    {VirtualKey::kF3, kF3, kCtrlF3},          {VirtualKey::kF4, kF4, kCtrlF4},
+    {VirtualKey::kF5, kF5, kCtrlF5},          {VirtualKey::kF6, kF6, kCtrlF6},
+    {VirtualKey::kF7, kF7, kCtrlF7},          {VirtualKey::kF8, kF8, kCtrlF8},
+    {VirtualKey::kF9, kF9, kCtrlF9},          {VirtualKey::kF10, kF10, kCtrlF10},
+    {VirtualKey::kF11, kF11, kCtrlF11},       {VirtualKey::kF12, kF12, kCtrlF12},
+    {VirtualKey::kInsert, kInsert, kCtrlInsert}, {VirtualKey::kDelete, kDelete, kDelete},
+    {VirtualKey::kHome, kHome, kCtrlHome},    {VirtualKey::kEnd, kEnd, kCtrlEnd},
+    {VirtualKey::kPageUp, kPageUp, kCtrlPageUp}, {VirtualKey::kPageDown, kPageDown, kCtrlPageDown},
+    {VirtualKey::kUp, kUp, kCtrlUp},          {VirtualKey::kDown, kDown, kCtrlDown},
+    {VirtualKey::kLeft, kLeft, kCtrlLeft},    {VirtualKey::kRight, kRight, kCtrlRight},
 }};
 
 // Ctrl+Alt+letter codes, A to Z in order.
@@ -90,8 +91,8 @@ uint8_t CtrlAltCode(VirtualKey key) {
   const int letter_a = static_cast<int>(VirtualKey::kLetterA);
   const int digit_0 = static_cast<int>(VirtualKey::kDigit0);
   if (k >= letter_a && k < letter_a + 26) return kCtrlAltLetters[k - letter_a];
-  if (k == digit_0) return 129;
-  if (k > digit_0 && k <= digit_0 + 9) return static_cast<uint8_t>(120 + k - digit_0 - 1);
+  if (k == digit_0) return kCtrlAlt0;
+  if (k > digit_0 && k <= digit_0 + 9) return static_cast<uint8_t>(kCtrlAlt1 + k - digit_0 - 1);
   return 0;
 }
 
@@ -182,10 +183,10 @@ std::string ReadRawLine(int size, RawEcho echo) {
   std::string line;
   for (;;) {
     const uint8_t byte = ReadKeyByte();
-    if (byte == 13) break;
-    if (byte == 0) {
+    if (byte == kEnter) break;
+    if (byte == kExtendedKey) {
       ReadKeyByte();  // an extended key types nothing here
-    } else if (byte == 8) {
+    } else if (byte == kBackspace) {
       if (line.empty()) continue;
       line.pop_back();
       WriteChar(8);
@@ -212,7 +213,7 @@ void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
     if (ctrl) {
       AppendExtended(entry.with_ctrl);
     } else if (key == VirtualKey::kInsert && Held(modifiers, platform::kShift)) {
-      AppendExtended(254);
+      AppendExtended(kShiftInsert);
     } else {
       AppendExtended(entry.plain);
     }
@@ -224,8 +225,8 @@ void TranslateChar(uint8_t character, int64_t modifiers) {
   last_modifiers = modifiers;
   if (BrailleKeyboardMode() != 0 && IsChordCharacter(character)) return;  // typed as chords
   const bool ctrl = Held(modifiers, platform::kCtrl);
-  if (character == 8 && ctrl) character = 127;
-  if (character == 13 && ctrl) character = 10;
+  if (character == kBackspace && ctrl) character = kCtrlBackspace;
+  if (character == kEnter && ctrl) character = kCtrlEnter;
   Append(character);  // dropped when the queue is full
 }
 
@@ -238,15 +239,15 @@ void TranslateKeyUp(VirtualKey key, int64_t modifiers) {
 void TranslateMouseButton(int button) {
   if (SwallowActivatingClick()) return;
   last_modifiers = 0;
-  if (button == 0) Append(13);
-  if (button == 1) Append(27);
-  if (button == 2) AppendExtended(67);
+  if (button == 0) Append(kEnter);
+  if (button == 1) Append(kEscape);
+  if (button == 2) AppendExtended(kMiddleButton);
 }
 
 void TranslateMouseWheel(int step) {
   if (SwallowActivatingClick()) return;
   last_modifiers = 0;
-  AppendExtended(step > 0 ? 72 : 80);
+  AppendExtended(step > 0 ? kUp : kDown);
 }
 
 void NoteFocusChange(bool gained, bool button_held) {

@@ -8,6 +8,7 @@
 #include "console/keyboard.hpp"
 #include "console/recordings.hpp"
 #include "console/settings.hpp"
+#include "console/speech_host.hpp"
 #include "console/speech_state.hpp"
 #include "console/wave_output.hpp"
 #include "platform/message_queue.hpp"
@@ -170,6 +171,7 @@ void SpeakWithEngine(std::string_view text) {
 void StartSpeech(int speed, std::string_view program_sound_folder) {
   auto& s = Front();
   if (!s.started) {
+    InstallSpeechHost();
     StartWaveOutput();
     s.started = true;
   }

@@ -59,6 +59,8 @@ bool StopKeyWaiting() {
 // A block the device could not play is reported with its error: the console says it and
 // waits for Enter, as the device's failures were always shown.
 void BlockDone(const platform::Message& message) {
+  // Other streams (media, MIDI, alarms) report their blocks with tags of their own.
+  if (message.w < 1 || message.w > kWaveBlockCount) return;
   WaveState& s = State();
   if (message.l != platform::kAudioOk) {
     const std::string_view text = WaveErrorText(static_cast<int>(message.l));

@@ -1,9 +1,9 @@
 // Script files into program lines.
 #include "interpreter/script_source.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "interpreter/state.hpp"
 #include "platform/text/codepage.hpp"
@@ -33,15 +33,64 @@ std::string CheckScriptSize(std::string_view file_name, size_t line_count) {
          "; nada foi executado";
 }
 
-bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
+namespace {
+
+// No script comes near this size (5000 lines of ordinary length are a few hundred KiB); a
+// larger file is refused before it is read into memory.
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+
+// Reads a script file into `bytes`, stopping as soon as it is plainly no script: a folder or
+// anything but a regular file, more than kMaxScriptBytes, or more lines than the store holds.
+// Answers why it was refused (UTF-8), or nothing.
+std::string ReadScriptBytes(const std::string& path, std::string& bytes) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  const std::string refused = "; nada foi executado";
+  if (fs::is_directory(status)) return path + ": \u00e9 uma pasta, n\u00e3o um roteiro" + refused;
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    return path + ": n\u00e3o \u00e9 um arquivo comum, n\u00e3o pode ser um roteiro" + refused;
+  }
+  const std::string too_large =
+      path + ": o roteiro tem mais de " + std::to_string(kMaxScriptBytes >> 20) + " MiB" + refused;
+  const uintmax_t size = fs::file_size(path, error);
+  if (!error && size > kMaxScriptBytes) return too_large;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << path << ": n\u00e3o foi poss\u00edvel abrir o roteiro\n";
+  if (!in) return path + ": n\u00e3o foi poss\u00edvel abrir o roteiro";
+  // Line ends as ScriptLines counts them: LF, CR LF and a lone CR each end one line.
+  size_t line_ends = 0;
+  bool after_cr = false;
+  std::string block(64 * 1024, '\0');
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    if (bytes.size() + got > kMaxScriptBytes) return too_large;  // it grew since
+    for (size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      if (c == '\r' || (c == '\n' && !after_cr)) ++line_ends;
+      after_cr = c == '\r';
+    }
+    bytes.append(block, 0, got);
+    // At the end of the file the exact count is told below; before it, reading stops here.
+    if (line_ends > static_cast<size_t>(kStoreCapacity) && in.peek() != EOF) {
+      return path + ": o roteiro tem mais de " + std::to_string(kStoreCapacity) +
+             " linhas e o m\u00e1ximo \u00e9 " + std::to_string(kStoreCapacity) + refused;
+    }
+  }
+  if (in.bad()) return path + ": n\u00e3o foi poss\u00edvel ler o roteiro";
+  return {};
+}
+
+}  // namespace
+
+bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
+  std::string bytes;
+  if (const std::string refusal = ReadScriptBytes(path, bytes); !refusal.empty()) {
+    std::cerr << refusal << "\n";
     return false;
   }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  lines = ScriptLines(bytes.str());
+  lines = ScriptLines(bytes);
   const std::string refusal = CheckScriptSize(path, lines.size());
   if (refusal.empty()) return true;
   std::cerr << platform::Cp1252ToUtf8(refusal) << "\n";

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/console.hpp"
+#include "console/foreground_window.hpp"
 #include "console/speech_front.hpp"
 #include "console/wave_output.hpp"
 #include "interpreter/readers.hpp"
@@ -42,10 +43,12 @@ bool TakeInteger(State& state, std::string_view& args, int32_t& value) {
   return TakeOperand(state, args, text) && ParseIntegerText(text.view(), value);
 }
 
-// The window in front: the console's own while it has the focus. Other programs' windows
-// are seen through the desktop layer, which the window commands bring.
+constexpr size_t kTitleRoom = 249;  // what a 250-character buffer holds
+
 std::string ForegroundTitle() {
-  return console::CurrentDisplay().HasFocus() ? console::WindowTitle() : std::string();
+  std::string title = console::ForegroundWindowTitle();
+  if (title.size() > kTitleRoom) title.resize(kTitleRoom);
+  return title;
 }
 
 void Delay(int64_t milliseconds) {

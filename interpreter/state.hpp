@@ -24,6 +24,9 @@ constexpr int kVariableSlots = 127;  // slots 65..191
 constexpr int kChannels = 10;
 constexpr int kNamedLists = 20;
 
+// The longest line a channel reads.
+constexpr size_t kMaxLineBytes = size_t{64} << 20;
+
 // A file or network channel "#0".."#9"; the file and network commands supply them.
 class Channel {
  public:
@@ -33,6 +36,8 @@ class Channel {
   virtual int Write(std::string_view text, bool line_end) = 0;
   // Reads the next line, without its line end, into `line`; answers the result code that
   // `check status` receives: 0 when a line came, 1 at the end (line empty), else an error.
+  // A line longer than kMaxLineBytes is an error (line empty), so that no file, device or
+  // peer can make a read grow without end; the next read goes on after what was consumed.
   virtual int ReadLine(std::string& line) = 0;
   // Flushes what is still buffered and releases the channel; answers 0 or an error number.
   // Called at most once.

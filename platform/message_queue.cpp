@@ -14,11 +14,18 @@ MessageQueue& Messages() {
 
 void MessageQueue::Post(const Message& message) {
   {
+    // The source is interrupted under the lock: once SetSource has replaced it, no thread
+    // still holds the old one (the console's display, destroyed at exit).
     std::lock_guard lock(mutex_);
     messages_.push_back(message);
+    if (source_ != nullptr) source_->Interrupt();
   }
   posted_.notify_all();
-  if (source_ != nullptr) source_->Interrupt();
+}
+
+void MessageQueue::SetSource(MessageSource* source) {
+  std::lock_guard lock(mutex_);
+  source_ = source;
 }
 
 std::optional<Message> MessageQueue::Take() {

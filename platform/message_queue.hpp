@@ -27,6 +27,8 @@ enum class MessageId : uint32_t {
   kQuit = 0x12,
   kWakeSpeech = 1123,  // posted by StopSpeech
   kWakeEngine = 2980,  // posted by the speech engines
+  kMediaWake = 2990,   // posted by the media players' threads: their events wait
+  kAccessibleEvent = 2577,  // posted by the accessibility backend: events are waiting
 };
 
 struct Message {
@@ -58,7 +60,8 @@ class MessageQueue {
   bool Empty();
 
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
-  void SetSource(MessageSource* source) { source_ = source; }
+  // Console thread; the source must stay alive until it is replaced (null: none).
+  void SetSource(MessageSource* source);
   // A listener sees one message id before the handler does: speech engines feed the wave
   // output from their wake-ups whatever loop happens to pump. Console thread only.
   int AddListener(MessageId id, Handler listener);  // answers the key that removes it

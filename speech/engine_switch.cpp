@@ -5,7 +5,6 @@
 #include <array>
 #include <memory>
 
-#include "console/console.hpp"
 #include "platform/espeak/synth_voice.hpp"
 #include "platform/speechd/speech_service.hpp"
 #include "speech/engine_driver.hpp"
@@ -13,6 +12,7 @@
 #include "speech/sapi4/sapi4_driver.hpp"
 #include "speech/sapi5/sapi5_driver.hpp"
 #include "speech/sapi54/sapi54_driver.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech {
 namespace {
@@ -45,11 +45,11 @@ std::unique_ptr<EngineDriver> MakeDriver(EngineKind kind) {
     case EngineKind::kPortuguese:
       return std::make_unique<UnavailableDriver>();
     case EngineKind::kSapi4:
-      return std::make_unique<Sapi4Driver>(platform::EspeakVoice(), WaveOutputSink());
+      return std::make_unique<Sapi4Driver>(platform::EspeakVoice(), *Host().device);
     case EngineKind::kSapi54:
-      return std::make_unique<Sapi54Driver>(platform::SpeechDispatcher(), WaveOutputSink());
+      return std::make_unique<Sapi54Driver>(platform::SpeechDispatcher(), *Host().device);
     case EngineKind::kSapi5:
-      return std::make_unique<Sapi5Driver>(platform::EspeakVoice(), WaveOutputSink());
+      return std::make_unique<Sapi5Driver>(platform::EspeakVoice(), *Host().device);
   }
   return std::make_unique<UnavailableDriver>();
 }
@@ -92,7 +92,7 @@ bool StartEngine(int voice, int rate, int pitch, std::string_view output_file, i
   State().engine = engine;
   const bool ready = Driver().Start(voice, rate, pitch, output_file);
   if (ready) {
-    while (IsSpeaking(true)) console::WaitPumping(50);
+    while (IsSpeaking(true)) Host().wait_pumping(50);
   }
   return ready;
 }
@@ -103,7 +103,7 @@ void SpeakText(std::string_view text) {
 
 bool IsSpeaking(bool queue_only) {
   // Keys and engine notifications arrive while the caller polls.
-  console::PumpAllMessages();
+  Host().pump();
   return Driver().Busy(queue_only ? BusyScope::kQueueOnly : BusyScope::kQueueAndAudio);
 }
 

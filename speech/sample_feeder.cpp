@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "console/keyboard.hpp"
 #include "platform/message_queue.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech {
 namespace {
@@ -48,7 +48,7 @@ FeedResult SampleFeeder::Feed(platform::SynthVoice& voice, SampleSink& sink) {
 
 FeedResult SampleFeeder::FeedDrainedSink(platform::SynthVoice& voice, SampleSink& sink) {
   FeedResult total;
-  while (HasBacklog() && !feeding_ && !console::KeyWaiting() && !sink.Busy()) {
+  while (HasBacklog() && !feeding_ && !Host().stop_requested() && !sink.Busy()) {
     block_ends_.clear();
     played_until_ = Clock::now();
     const FeedResult fed = Feed(voice, sink);

@@ -1,4 +1,4 @@
-// The sample sinks: the console's wave output and WAV files.
+// The WAV file sink, and the lead-in silence test shared by the engines.
 #include "speech/sample_sink.hpp"
 
 #include <algorithm>
@@ -8,34 +8,12 @@
 #include <numbers>
 #include <vector>
 
-#include "console/wave_output.hpp"
 
 namespace speech {
 namespace {
 
 // Below this a sample is taken as the synthesizer's lead-in silence (about -54 dBFS).
 constexpr int kAudibleLevel = 64;
-
-class WaveSink final : public SampleSink {
- public:
-  int Play(const int16_t* samples, size_t count, int samples_per_second) override {
-    return console::PlayPcm(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t),
-                            samples_per_second, 1, 16);
-  }
-  bool Busy() override { return console::WaveBusy(); }
-  void Reset() override { console::WaveReset(); }
-  void Beep() override {
-    // 80 ms at 880 Hz, faded at both ends so it does not click.
-    constexpr int kRate = 22050;
-    std::vector<int16_t> tone(kRate * 80 / 1000);
-    for (size_t i = 0; i < tone.size(); ++i) {
-      const double fade = std::min({1.0, static_cast<double>(i) / 200, (tone.size() - i) / 200.0});
-      tone[i] =
-          static_cast<int16_t>(8000 * fade * std::sin(2 * std::numbers::pi * 880 * i / kRate));
-    }
-    Play(tone.data(), tone.size(), kRate);
-  }
-};
 
 void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -92,11 +70,6 @@ class FileSink final : public SampleSink {
 };
 
 }  // namespace
-
-SampleSink& WaveOutputSink() {
-  static WaveSink sink;
-  return sink;
-}
 
 std::unique_ptr<SampleSink> WavFileSink(const std::string& host_path) {
   std::ofstream file(host_path, std::ios::binary | std::ios::trunc);

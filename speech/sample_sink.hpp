@@ -26,9 +26,6 @@ class SampleSink {
   virtual bool RealTime() const { return true; }
 };
 
-// The wave output of the console.
-SampleSink& WaveOutputSink();
-
 // A WAV file at a host path (UTF-8); null when it cannot be created.
 std::unique_ptr<SampleSink> WavFileSink(const std::string& host_path);
 

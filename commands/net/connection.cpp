@@ -56,11 +56,16 @@ std::optional<platform::net::Ipv4> Resolve(const std::string& host, Clock::time_
   for (;;) {
     const milliseconds step = StepBefore(deadline);
     if (step.count() <= 0) return std::nullopt;
-    if (auto answer = (*lookup)->Wait(static_cast<int>(step.count()))) {
-      if (!*answer) return std::nullopt;
-      return answer->value();
+    platform::net::Ipv4 address = 0;
+    switch ((*lookup)->Wait(static_cast<int>(step.count()), address)) {
+      case platform::net::NameLookup::Answer::kFound:
+        return address;
+      case platform::net::NameLookup::Answer::kFailed:
+        return std::nullopt;
+      case platform::net::NameLookup::Answer::kRunning:
+        console::PumpAllMessages();
+        break;
     }
-    console::PumpAllMessages();
   }
 }
 
@@ -174,16 +179,16 @@ std::optional<uint8_t> Connection::ReadByte() {
   return static_cast<uint8_t>(buffer_[position_++]);
 }
 
-bool Connection::ReadLine(std::string& line, int limit, std::optional<milliseconds> silence) {
+bool Connection::ReadLine(std::string& line, const LineRules& rules) {
   line.clear();
   int empty_polls = 0;
   bool cut = false;
   auto last_byte = Clock::now();
   for (;;) {
     if (!HasData()) {
-      if (silence && Clock::now() - last_byte >= *silence) return false;
+      if (rules.silence && Clock::now() - last_byte >= *rules.silence) return false;
       WaitStep(socket_, Ready::kRead);
-      if (limit != 0 && ++empty_polls > 10 * limit) return false;
+      if (rules.limit != 0 && ++empty_polls > 10 * rules.limit) return false;
       continue;
     }
     const std::optional<uint8_t> byte = ReadByte();
@@ -193,8 +198,10 @@ bool Connection::ReadLine(std::string& line, int limit, std::optional<millisecon
     }
     last_byte = Clock::now();
     if (*byte == '\n') break;
-    if (line.size() < kLineLimit) {
+    if (line.size() < rules.longest) {
       line.push_back(static_cast<char>(*byte));
+    } else if (rules.longer_fails) {
+      return false;
     } else {
       cut = true;
     }

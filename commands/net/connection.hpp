@@ -48,11 +48,15 @@ class Connection {
   bool HasData();
   // The next byte; nullopt when the connection ended, failed, or stayed silent for 60 s.
   std::optional<uint8_t> ReadByte();
-  // The next line without its LF and one final CR. `limit` 0 waits without end; otherwise,
-  // after more than 10 x limit empty polls the read gives up. `silence` gives up when no byte
-  // came for that long. False on giving up, and when the connection ended before any byte.
-  bool ReadLine(std::string& line, int limit,
-                std::optional<milliseconds> silence = std::nullopt);
+  // The next line without its LF and one final CR, read by `rules`. False on giving up, and
+  // when the connection ended before any byte of the line.
+  struct LineRules {
+    int limit = 0;  // 0 waits without end; else gives up after more than 10 x limit empty polls
+    std::optional<milliseconds> silence;  // gives up when no byte came for that long
+    size_t longest = kLineLimit;          // bytes kept of a line; the rest is read and dropped
+    bool longer_fails = false;            // a longer line gives up instead
+  };
+  bool ReadLine(std::string& line, const LineRules& rules);
 
   // Moves up to `size` bytes out of the reader; 0 when it is empty.
   size_t TakeBuffered(char* out, size_t size);

@@ -17,6 +17,7 @@ namespace commands::net {
 namespace {
 
 constexpr size_t kBlockSize = 4096;
+constexpr size_t kHeadLimit = 16 * 1024 * 1024;  // an answer's status line and headers
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kSpace = 32;
@@ -114,18 +115,34 @@ std::unique_ptr<Connection> Open(const HttpAddress& address) {
   return Connect(address.host, *port, address.https ? Security::kTls : Security::kPlain);
 }
 
+// The lines of an answer's head: 60 s of silence or more than 16 MiB in all give up.
+Connection::LineRules HeadLines() {
+  Connection::LineRules rules;
+  rules.silence = kSilenceLimit;
+  rules.longest = kHeadLimit;
+  rules.longer_fails = true;
+  return rules;
+}
+
 // Reads the head of the answer: status line, then headers up to the empty line, stopping at
 // a Location header (which redirects at once). False when the connection ended or fell silent
-// for 60 seconds before the head was complete, or the status line carried no code.
+// for 60 seconds before the head was complete, when the head grew beyond 16 MiB, or when the
+// status line carried no code.
 bool ReadHead(Connection& connection, ResponseHead& head) {
+  Connection::LineRules rules = HeadLines();
   std::string line;
-  if (!connection.ReadLine(line, 0, kSilenceLimit)) return false;
+  auto next_line = [&] {
+    if (!connection.ReadLine(line, rules)) return false;
+    rules.longest -= line.size();
+    return true;
+  };
+  if (!next_line()) return false;
   const std::optional<int> status = StatusCode(line);
   if (!status) return false;
   head.status = *status;
   if (head.status == 400 || head.status == 404) return true;  // their message, no headers
   for (;;) {
-    if (!connection.ReadLine(line, 0, kSilenceLimit)) return false;
+    if (!next_line()) return false;
     if (line.empty()) return true;
     TakeHeaderLine(head, line);
     if (head.location && !head.location->empty()) return true;
@@ -185,18 +202,31 @@ bool HandleKey(Progress& progress) {
   return true;
 }
 
+// How the body meets the file: made anew (200) or after the bytes already there (206).
+enum class BodyStart { kWhole, kAppend };
+
 // The body loop: blocks of at most 4,096 bytes into the file, the tick and the keys between
-// blocks. True when the download is complete (or open-ended) and every byte reached the file.
+// blocks. The file is prepared only when the first bytes arrive, so an answer that brings
+// nothing leaves it as it was. True when the download is complete (or open-ended) and every
+// byte reached the file.
 bool ReceiveBody(Connection& connection, Destination& destination, BodyCounter& counter,
-                 bool ticks) {
-  Progress progress{destination, counter, destination.resume_offset(), 0, ticks};
+                 bool ticks, BodyStart start) {
+  const int64_t resume_offset = start == BodyStart::kWhole ? 0 : destination.resume_offset();
+  Progress progress{destination, counter, resume_offset, 0, ticks};
   char block[kBlockSize];
+  bool started = false;
   bool written_all = true;
   for (;;) {
     const size_t wanted = counter.NextBlock(kBlockSize);
     if (wanted == 0) break;
     bool ended = false;
     const size_t got = ReadBlock(connection, block, wanted, ended);
+    if (got > 0 && !started) {
+      started = true;
+      written_all =
+          start == BodyStart::kWhole ? destination.StartWhole() : destination.StartAppend();
+      if (!written_all) break;
+    }
     // What arrived before the end is kept, so that the next download resumes after it.
     if (got > 0 && !destination.Write(block, got)) {
       written_all = false;
@@ -224,7 +254,7 @@ bool FetchTextPage(const std::string& address, const DownloadOrder& order,
   }
   std::string line;
   do {
-    if (!connection->ReadLine(line, 0, kSilenceLimit)) return false;
+    if (!connection->ReadLine(line, HeadLines())) return false;
   } while (!line.empty());
   if (!destination.StartText()) return false;
   bool fine = true;
@@ -300,11 +330,10 @@ bool Download(const DownloadOrder& order) {
       case BodyPlan::kWholeFile:
       case BodyPlan::kAppend:
       case BodyPlan::kOpenEnded: {
-        const bool whole = head.status == 200;
-        if (!(whole ? destination.StartWhole() : destination.StartAppend())) return false;
         const bool open_ended = PlanBody(head) == BodyPlan::kOpenEnded;
         BodyCounter counter(open_ended ? kOpenEndedLength : *head.content_length, open_ended);
-        return ReceiveBody(*connection, destination, counter, order.ticks);
+        return ReceiveBody(*connection, destination, counter, order.ticks,
+                           head.status == 200 ? BodyStart::kWhole : BodyStart::kAppend);
       }
     }
   }

@@ -45,7 +45,9 @@ class ConnectionChannel final : public interpreter::Channel {
   }
 
   int ReadLine(std::string& line) override {
-    if (connection_ && connection_->ReadLine(line, kReadLimit)) return kStatusDone;
+    net::Connection::LineRules rules;
+    rules.limit = kReadLimit;
+    if (connection_ && connection_->ReadLine(line, rules)) return kStatusDone;
     line.clear();
     return kStatusNoConnection;
   }

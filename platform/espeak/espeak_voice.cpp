@@ -161,6 +161,13 @@ void EspeakSynth::Run() {
     lock.lock();
     synthesizing_ = false;
     changed_.notify_all();
+    // Falling idle is news too: a waiter that took the last text's events while this thread
+    // was still finishing it saw the voice busy and sleeps until told otherwise.
+    if (jobs_.empty() && !stopping_ && generation == generation_) {
+      lock.unlock();
+      Messages().Post({MessageId::kWakeEngine});
+      lock.lock();
+    }
   }
   lock.unlock();
   if (ok) espeak_Terminate();

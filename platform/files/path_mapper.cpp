@@ -2,11 +2,16 @@
 #include "platform/files/path_mapper.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/text/codepage.hpp"
 #include "platform/text/upper_case.hpp"
@@ -122,22 +127,116 @@ Start StartOf(std::string_view path) {
   return {cwd, drive ? drive->folder : fs::path("/"), path};
 }
 
-// The host name in `folder` that stands for `name` (Windows-1252). Entries whose UTF-8 name
-// does not survive the trip through Windows-1252 cannot be named by a script, so they never
-// match; among several matches the first in byte order wins, so the choice is repeatable.
+// Case-blind listings of folders, so that a repeated match in a large folder costs one stat
+// of the folder and a lookup instead of a scan. A listing is used only while the folder is
+// the same one (device and inode) with the same change time, which every entry added, removed
+// or renamed moves on. A change within the clock's granularity of the listing could keep the
+// same change time, so a listing is kept only when the folder had not changed for a while
+// before it was read; a folder changed just now is scanned each time until it settles.
+class ListingCache {
+ public:
+  // The host name that a script name folded with UpperCp1252 stands for in `folder`; empty
+  // when no entry matches.
+  std::string Find(const fs::path& folder, const std::string& wanted) {
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0) return {};
+    std::lock_guard lock(mutex_);
+    Listing* listing = Lookup(folder.native(), info);
+    if (listing == nullptr) {
+      const bool settled = Settled(info.st_ctim);
+      Listing fresh = Read(folder, info);
+      if (!settled) {
+        const auto found = fresh.names.find(wanted);
+        return found == fresh.names.end() ? std::string() : found->second;
+      }
+      listing = &Store(folder.native(), std::move(fresh));
+    }
+    listing->last_use = ++uses_;
+    const auto found = listing->names.find(wanted);
+    return found == listing->names.end() ? std::string() : found->second;
+  }
+
+ private:
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    uint64_t last_use = 0;
+    // Folded Windows-1252 name -> host name (UTF-8), the first in byte order among equals.
+    std::unordered_map<std::string, std::string> names;
+  };
+
+  static constexpr size_t kFolders = 8;
+  static constexpr int64_t kSettleNanoseconds = 1'000'000'000;
+
+  static bool Settled(const timespec& changed) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t age = (static_cast<int64_t>(now.tv_sec) - changed.tv_sec) * 1'000'000'000 +
+                        (now.tv_nsec - changed.tv_nsec);
+    return age > kSettleNanoseconds;
+  }
+
+  // Entries whose UTF-8 name does not survive the trip through Windows-1252 cannot be named
+  // by a script, so they are left out.
+  static Listing Read(const fs::path& folder, const struct stat& info) {
+    Listing listing;
+    listing.device = info.st_dev;
+    listing.inode = info.st_ino;
+    listing.changed = info.st_ctim;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string entry = it->path().filename().string();
+      const std::string entry_cp = Utf8ToCp1252(entry);
+      if (Cp1252ToUtf8(entry_cp) != entry) continue;
+      auto [slot, added] = listing.names.try_emplace(UpperCp1252(entry_cp), entry);
+      if (!added && entry < slot->second) slot->second = std::move(entry);
+    }
+    return listing;
+  }
+
+  Listing* Lookup(const std::string& folder, const struct stat& info) {
+    const auto found = listings_.find(folder);
+    if (found == listings_.end()) return nullptr;
+    Listing& listing = found->second;
+    if (listing.device == info.st_dev && listing.inode == info.st_ino &&
+        listing.changed.tv_sec == info.st_ctim.tv_sec &&
+        listing.changed.tv_nsec == info.st_ctim.tv_nsec) {
+      return &listing;
+    }
+    listings_.erase(found);
+    return nullptr;
+  }
+
+  Listing& Store(const std::string& folder, Listing listing) {
+    if (listings_.size() == kFolders) {
+      auto oldest = listings_.begin();
+      for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+        if (it->second.last_use < oldest->second.last_use) oldest = it;
+      }
+      listings_.erase(oldest);
+    }
+    return listings_[folder] = std::move(listing);
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, Listing> listings_;
+  uint64_t uses_ = 0;
+};
+
+ListingCache& Listings() {
+  static ListingCache* cache = new ListingCache;  // never destroyed: used until the end
+  return *cache;
+}
+
+// The host name in `folder` that stands for `name` (Windows-1252): the exact name when it
+// exists, else an entry that matches it without case, else the name as given.
 std::string MatchName(const fs::path& folder, std::string_view name) {
   std::string exact = Cp1252ToUtf8(name);
   std::error_code ec;
   if (fs::exists(fs::symlink_status(folder / exact, ec))) return exact;
-  const std::string wanted = UpperCp1252(name);
-  std::optional<std::string> best;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    const std::string entry_cp = Utf8ToCp1252(entry);
-    if (Cp1252ToUtf8(entry_cp) != entry || UpperCp1252(entry_cp) != wanted) continue;
-    if (!best || entry < *best) best = std::move(entry);
-  }
-  return best ? *best : exact;
+  std::string found = Listings().Find(folder, UpperCp1252(name));
+  return found.empty() ? exact : found;
 }
 
 fs::path MapComponents(Start start) {

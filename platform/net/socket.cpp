@@ -78,20 +78,17 @@ class GaiLookup final : public NameLookup {
     return Success();
   }
 
-  std::optional<Result<Ipv4>> Wait(int milliseconds) override {
+  Answer Wait(int milliseconds, Ipv4& address) override {
     if (!finished_) {
       const gaicb* list[] = {&request_};
       const timespec timeout{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
       gai_suspend(list, 1, &timeout);
-      if (gai_error(&request_) == EAI_INPROGRESS) return std::nullopt;
+      if (gai_error(&request_) == EAI_INPROGRESS) return Answer::kRunning;
       finished_ = true;
     }
-    const int status = gai_error(&request_);
-    if (status != 0 || request_.ar_result == nullptr) {
-      return Result<Ipv4>(Error::WithCode(0, "lookup " + host_ + ": " + gai_strerror(status)));
-    }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(request_.ar_result->ai_addr);
-    return Result<Ipv4>(ntohl(address->sin_addr.s_addr));
+    if (gai_error(&request_) != 0 || request_.ar_result == nullptr) return Answer::kFailed;
+    address = ntohl(reinterpret_cast<const sockaddr_in*>(request_.ar_result->ai_addr)->sin_addr.s_addr);
+    return Answer::kFound;
   }
 
  private:

@@ -24,10 +24,11 @@ std::string DottedText(Ipv4 address);
 // can keep pumping its messages while it waits.
 class NameLookup {
  public:
+  enum class Answer { kRunning, kFound, kFailed };
   virtual ~NameLookup() = default;
-  // Waits up to `milliseconds` for the answer: nullopt while the lookup still runs, else the
-  // first address or an error (the name does not exist, no network).
-  virtual std::optional<Result<Ipv4>> Wait(int milliseconds) = 0;
+  // Waits up to `milliseconds` for the answer: still running, found (the first address in
+  // `address`), or failed (the name does not exist, no network).
+  virtual Answer Wait(int milliseconds, Ipv4& address) = 0;
 };
 Result<std::unique_ptr<NameLookup>> StartNameLookup(const std::string& host);
 

@@ -2,7 +2,9 @@
 #include "platform/net/tls.hpp"
 
 #include <dlfcn.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -125,21 +127,57 @@ std::shared_ptr<Library> TheLibrary() {
   return loader.loaded;
 }
 
+// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a peer that went away would end
+// the program with SIGPIPE. The signal is held back around each call and a SIGPIPE that the
+// call raised is taken away, so the call just fails; nothing changes for programs we start.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeGuard() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool was_pending_ = false;
+};
+
 class OpenSslSession final : public TlsSession {
  public:
   OpenSslSession(std::shared_ptr<Library> library, void* ssl)
       : library_(std::move(library)), ssl_(ssl) {}
   ~OpenSslSession() override {
+    SigpipeGuard guard;
     library_->shutdown(ssl_);
     library_->free(ssl_);
   }
 
-  TlsIo Handshake() override { return Outcome(library_->connect(ssl_)); }
+  TlsIo Handshake() override {
+    SigpipeGuard guard;
+    return Outcome(library_->connect(ssl_));
+  }
   TlsIo Read(std::span<char> buffer) override {
+    SigpipeGuard guard;  // a read may answer the peer (alerts, key updates)
     return Outcome(library_->read(ssl_, buffer.data(), static_cast<int>(buffer.size())));
   }
   TlsIo Write(std::string_view bytes) override {
-    return Outcome(library_->write(ssl_, bytes.data(), static_cast<int>(bytes.size())));
+    SigpipeGuard guard;
+    const int size = static_cast<int>(std::min<size_t>(bytes.size(), 1 << 30));
+    return Outcome(library_->write(ssl_, bytes.data(), size));
   }
   int Pending() override { return library_->pending(ssl_); }
 

@@ -1,10 +1,8 @@
-// Where the built-in voice's sound goes: the wave output, waited for to the end, unless a test
-// or a benchmark installs a sink of its own.
+// Where the built-in voice's sound goes: the device the speech host plays whole images on,
+// unless a test or a benchmark installs a sink of its own.
 #include "speech/diphone/diphone_output.hpp"
 
-#include "console/console.hpp"
-#include "console/keyboard.hpp"
-#include "console/wave_output.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech::diphone {
 namespace {
@@ -14,25 +12,22 @@ SoundSink& InstalledSink() {
   return sink;
 }
 
-const SoundSink& WaveOutputSink() {
-  static const SoundSink sink = PlayThroughWaveOutput;
+// Asks the host at each image, so a host installed after the voice started is used.
+const SoundSink& HostDevice() {
+  static const SoundSink sink = [](std::span<const uint8_t> image) {
+    return Host().play_image(image);
+  };
   return sink;
 }
 
 }  // namespace
-
-bool PlayThroughWaveOutput(std::span<const uint8_t> wave_image) {
-  console::PlayWaveImage(wave_image);
-  while (console::WaveBusy()) console::WaitMessage();
-  return !console::KeyWaiting();
-}
 
 void SetSoundSink(SoundSink sink) {
   InstalledSink() = std::move(sink);
 }
 
 const SoundSink& CurrentSoundSink() {
-  return InstalledSink() ? InstalledSink() : WaveOutputSink();
+  return InstalledSink() ? InstalledSink() : HostDevice();
 }
 
 }  // namespace speech::diphone

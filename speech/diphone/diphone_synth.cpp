@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "console/settings.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "speech/diphone/diphone_output.hpp"
 #include "speech/diphone/phonetic_translator.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech {
 namespace {
@@ -40,7 +40,7 @@ Tuning& CurrentTuning() {
 
 // The host folder of a TRADUTOR folder setting, or nothing when it is not a folder.
 std::optional<std::string> SettingFolder(std::string_view key, std::string_view fallback) {
-  std::string folder = console::ReadRawSetting("TRADUTOR", key, "", 80);
+  std::string folder = Host().read_setting("TRADUTOR", key);
   if (folder.empty()) folder = fallback;
   if (folder.back() != '\\') folder += '\\';
   std::string host = platform::MapPath(folder);

@@ -5,10 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "console/console.hpp"
-#include "console/keyboard.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/message_queue.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech {
 namespace {
@@ -92,8 +91,8 @@ void Sapi4Driver::Speak(std::string_view text) {
   std::string spoken(text);
   // A lone digit is read as a number, not as the name of the key.
   if (spoken.size() == 1 && std::isdigit(static_cast<unsigned char>(spoken[0]))) spoken += '.';
-  if (!started_ || console::KeyWaiting()) return;
-  if (pending_texts_ > 0) console::WaitPumping(20);
+  if (!started_ || Host().stop_requested()) return;
+  if (pending_texts_ > 0) Host().wait_pumping(20);
   // Counted from the queuing on, not from the synthesizer's start: in between, a busy poll
   // must not take the text for silence.
   if (voice_->Queue(spoken)) {
@@ -125,9 +124,9 @@ void Sapi4Driver::Stop() {
     feeder_.Drop();
   }
   if (audio_playing_ && started_) {
-    console::WaitPumping(50);
+    Host().wait_pumping(50);
     Sink().Reset();
-    console::WaitPumping(150);
+    Host().wait_pumping(150);
   }
   audio_playing_ = false;
   pending_texts_ = 0;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "console/console.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/message_queue.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech {
 namespace {
@@ -86,12 +86,12 @@ void Sapi5Driver::Stop() {
   voice_->Purge();
   feeder_.Drop();
   Sink().Reset();
-  console::WaitPumping(50);
+  Host().wait_pumping(50);
 }
 
 void Sapi5Driver::Close() {
   if (!started_) return;
-  while (Busy(BusyScope::kQueueAndAudio)) console::WaitPumping(300);
+  while (Busy(BusyScope::kQueueAndAudio)) Host().wait_pumping(300);
   feeder_.StopListening();
   if (file_sink_) file_sink_->Finish();
   file_sink_.reset();

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "console/console.hpp"
 #include "platform/message_queue.hpp"
+#include "speech/speech_host.hpp"
 
 namespace speech {
 
@@ -52,12 +52,12 @@ bool Sapi54Driver::Busy(BusyScope) {
 void Sapi54Driver::Stop() {
   if (!started_) return;
   service_->Cancel();
-  console::WaitPumping(50);
+  Host().wait_pumping(50);
 }
 
 void Sapi54Driver::Close() {
   if (!started_) return;
-  while (Busy(BusyScope::kQueueAndAudio)) console::WaitPumping(300);
+  while (Busy(BusyScope::kQueueAndAudio)) Host().wait_pumping(300);
   service_->Close();
   started_ = false;
 }

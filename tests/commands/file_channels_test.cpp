@@ -2,6 +2,7 @@
 // the messages of bad channels.
 #include "commands/file_channels.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,7 +54,48 @@ TEST(ReadTextLine, FollowsTheTextFileRules) {
   }
 }
 
+// A line is bounded: past the limit the read fails with the line empty, and the next read
+// goes on from there, so no file without line ends can make a read grow without end.
+TEST(ReadTextLine, ALineBeyondTheLimitIsAnError) {
+  const std::string too_long = "status " + std::to_string(EMSGSIZE);
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;  // status or line of each read in turn
+  } cases[] = {
+      {"abcd\n", {"abcd", "status 1"}},           // exactly the limit
+      {"abcde\n", {too_long, "e", "status 1"}},  // one byte over
+      {"ab\r\r\r\rcd\n", {too_long, "cd", "status 1"}},  // dropped CRs count
+      {"abcdefghij", {too_long, too_long, "ij", "status 1"}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.bytes;
+    std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    std::vector<std::string> got;
+    std::string line;
+    for (int status = 0; status != 1;) {
+      status = commands::ReadTextLine(file, line, 4);
+      got.push_back(status == 0 ? line : "status " + std::to_string(status));
+      if (status != 0) {
+        EXPECT_EQ(line, "");
+      }
+    }
+    std::fclose(file);
+    EXPECT_EQ(got, c.lines) << c.bytes;
+  }
+}
+
 class FileChannelTest : public CommandTest {};
+
+// A device that never ends a line (or a huge file without line ends) fails the read in the
+// check status instead of filling the memory.
+TEST_F(FileChannelTest, AnEndlessLineFailsTheReadInTheCheckStatus) {
+  EXPECT_FALSE(Run({"ABRE #1 \"/dev/zero\"", "LE #1 $x", "CHECA c", "LE #1 $y", "CHECA d",
+                    "FECHA #1"})
+                   .failed);
+  EXPECT_EQ(Var("C"), std::to_string(EMSGSIZE));
+  EXPECT_EQ(Var("D"), std::to_string(EMSGSIZE));
+  EXPECT_EQ(Var("$X"), "");
+}
 
 TEST_F(FileChannelTest, ReadsLinesThenEmptyWithStatusOne) {
   WriteC("duas.txt", "linha 1\r\nlinha 2");

@@ -115,8 +115,8 @@ void LocalHttpServer::Answer(int client) {
     if (auto found = resources_.find(path); found != resources_.end()) resource = found->second;
   }
   const long long start = RangeStart(head);
-  const bool ranged = resource.status == 200 && start > 0 &&
-                      start < static_cast<long long>(resource.body.size());
+  const bool ranged =
+      resource.status == 200 && start > 0 && start < static_cast<long long>(resource.body.size());
   std::string_view body = resource.body;
   if (ranged) body.remove_prefix(static_cast<size_t>(start));
   std::string answer = "HTTP/1.0 " + std::to_string(ranged ? 206 : resource.status) +
@@ -127,8 +127,7 @@ void LocalHttpServer::Answer(int client) {
               std::to_string(resource.body.size()) + "\r\n";
   }
   answer += "Accept-Ranges: bytes\r\nContent-Type: " + resource.content_type +
-            "\r\nContent-Length: " + std::to_string(body.size()) +
-            "\r\nConnection: close\r\n\r\n";
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   if (SendAll(client, answer) && request_line.rfind("HEAD ", 0) != 0) SendAll(client, body);
 }
 

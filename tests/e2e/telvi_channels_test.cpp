@@ -40,6 +40,12 @@ class TelviChannels : public testing::Test {
     drive_.Write("telvi/lista.tlv", "Canais=c:\\canais.m3u\r\n");
     SetPlayer("*");
   }
+  // A player that writes its arguments, one per line, beside itself.
+  void WriteFakePlayer() {
+    drive_.Write("players/player.exe",
+                 "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/argumentos.txt\"\n");
+    chmod(drive_.C("players/player.exe").c_str(), 0755);
+  }
   void SetPlayer(const std::string& player) {
     drive_.Write("telvi/telvi.cfg",
                  W("LSTURL=Lista aberta ao iniciar@\r\nPLAYER=Player externo (* para o "
@@ -60,13 +66,28 @@ TEST_F(TelviChannels, BrowsesGroupsAndChannels) {
   const auto run = drive_.RunTelvi(
       Keys({kOpenList, {"Down", "Enter", "Down", "Esc", "Down", "Enter", "Esc"}, kLeaveGroups}));
   EXPECT_EQ(run.exit_code, 0);
-  ExpectSaidInOrder(run.speech,
-                    {"Carregando lista", "3", "grupos.", "Menu de grupos de canais.",
-                     "Selecione com setas", "Notícias Brasil", "Notícias", "2", " canais.",
-                     "Menu de seleção de canais", "Selecione com setas", "SBT", "Retrô TV",
-                     "Menu de grupos de canais.", "Notícias", "Esportes", "2", " canais.",
-                     "Band", "Menu de grupos de canais.", "Menu listas de canais.",
-                     "Até logo."});
+  ExpectSaidInOrder(run.speech, {"Carregando lista",
+                                 "3",
+                                 "grupos.",
+                                 "Menu de grupos de canais.",
+                                 "Selecione com setas",
+                                 "Notícias Brasil",
+                                 "Notícias",
+                                 "2",
+                                 " canais.",
+                                 "Menu de seleção de canais",
+                                 "Selecione com setas",
+                                 "SBT",
+                                 "Retrô TV",
+                                 "Menu de grupos de canais.",
+                                 "Notícias",
+                                 "Esportes",
+                                 "2",
+                                 " canais.",
+                                 "Band",
+                                 "Menu de grupos de canais.",
+                                 "Menu listas de canais.",
+                                 "Até logo."});
   EXPECT_FALSE(Said(run.speech, "#EXTVLCOPT:http-user-agent=Mozilla5.0"));
 }
 
@@ -80,10 +101,9 @@ TEST_F(TelviChannels, FavouritesAreAddedAndLoadBack) {
                                          {"Enter", "Enter", "Down", "Esc"},
                                          kLeaveGroups}));
   ExpectSaidInOrder(run.speech, {"SBT", "Canal incluído na lista de favoritos", "Retrô TV",
-                                 "Canal incluído na lista de favoritos",
-                                 "Menu listas de canais.", "Canais favoritos",
-                                 "Carregando lista", "1", "grupos.", "Grupo sem nome", "2",
-                                 " canais.", "SBT", "RETRÔ TV"});
+                                 "Canal incluído na lista de favoritos", "Menu listas de canais.",
+                                 "Canais favoritos", "Carregando lista", "1", "grupos.",
+                                 "Grupo sem nome", "2", " canais.", "SBT", "RETRÔ TV"});
   EXPECT_EQ(drive_.Read("telvi/listas/favoritos"),
             W("#EXTM3U\r\n#EXTINF:-1,SBT\r\nhttp://canais.exemplo/sbt.m3u8\r\n"
               "#EXTINF:-1,RETRÔ TV\r\nhttp://canais.exemplo/retro.m3u8\r\n"));
@@ -92,31 +112,50 @@ TEST_F(TelviChannels, FavouritesAreAddedAndLoadBack) {
 // Search from the groups menu, from a channel menu (Esc restores the group's channels) and
 // without results (the groups menu again).
 TEST_F(TelviChannels, SearchesWithAndWithoutResults) {
-  const auto run = drive_.RunTelvi(
-      Keys({kOpenList,
-            {"p", "text: band", "Enter", "Down", "Esc"},
-            {"Down", "Down", "Enter", "p", "text: NEWS", "Enter", "Esc", "Esc"},
-            {"p", "text: xyz", "Enter"},
-            kLeaveGroups}));
-  ExpectSaidInOrder(run.speech,
-                    {"Digite sua busca", "Aguarde", "2", " canais.", "Menu de seleção de canais",
-                     "Band", "Bandnews", "Menu de grupos de canais.", "Esportes", "2",
-                     " canais.", "Band", "Digite sua busca", "Aguarde", "2", " canais.",
-                     "SBT NEWS", "Repondo canais", "2", " canais.", "Band",
-                     "Menu de grupos de canais.", "Digite sua busca", "Aguarde",
-                     "Nenhum resultado encontrado.", "Menu de grupos de canais.", "Até logo."});
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList,
+                            {"p", "text: band", "Enter", "Down", "Esc"},
+                            {"Down", "Down", "Enter", "p", "text: NEWS", "Enter", "Esc", "Esc"},
+                            {"p", "text: xyz", "Enter"},
+                            kLeaveGroups}));
+  ExpectSaidInOrder(run.speech, {"Digite sua busca",
+                                 "Aguarde",
+                                 "2",
+                                 " canais.",
+                                 "Menu de seleção de canais",
+                                 "Band",
+                                 "Bandnews",
+                                 "Menu de grupos de canais.",
+                                 "Esportes",
+                                 "2",
+                                 " canais.",
+                                 "Band",
+                                 "Digite sua busca",
+                                 "Aguarde",
+                                 "2",
+                                 " canais.",
+                                 "SBT NEWS",
+                                 "Repondo canais",
+                                 "2",
+                                 " canais.",
+                                 "Band",
+                                 "Menu de grupos de canais.",
+                                 "Digite sua busca",
+                                 "Aguarde",
+                                 "Nenhum resultado encontrado.",
+                                 "Menu de grupos de canais.",
+                                 "Até logo."});
 }
 
 // Removing "Band" removes that entry, from its name line through its address, and nothing
 // else: "Bandnews" stays. The list is loaded again before the group is shown.
 TEST_F(TelviChannels, RemovesExactlyTheChosenChannel) {
-  const auto run = drive_.RunTelvi(Keys(
-      {kOpenList, {"Down", "Down", "Enter", "r", "x", "s", "Enter"},
-       kLeaveChannels}));
-  ExpectSaidInOrder(run.speech, {"Band", "Confirma a remoção do canal Band?",
-                                 "Confirma a remoção do canal Band?", "Canal removido",
-                                 "Menu de grupos de canais.", "Carregando lista", "3", "grupos.",
-                                 "1", " canais.", "Bandnews"});
+  const auto run = drive_.RunTelvi(
+      Keys({kOpenList, {"Down", "Down", "Enter", "r", "x", "s", "Enter"}, kLeaveChannels}));
+  ExpectSaidInOrder(
+      run.speech, {"Band", "Confirma a remoção do canal Band?", "Confirma a remoção do canal Band?",
+                   "Canal removido", "Menu de grupos de canais.", "Carregando lista", "3",
+                   "grupos.", "1", " canais.", "Bandnews"});
   std::string expected = list_;
   const std::string removed =
       "#EXTINF:-1 group-title=\"Esportes\",Band\n"
@@ -153,22 +192,41 @@ TEST_F(TelviChannels, CopiesTheAddressOfTheChosenChannel) {
             std::string::npos);
 }
 
-// An external player gets its program in double quotes and the address; with
-// " --tlvnoconsole" it starts hidden and telvi waits for its own window to be in front again.
+// An external player gets its program in double quotes and the address; telvi waits until the
+// user is back.
 TEST_F(TelviChannels, StartsTheExternalPlayerWithTheAddress) {
+  SKIP_UNLESS_BUILT("EXECUTA");
+  WriteFakePlayer();
+  SetPlayer("c:\\players\\player.exe");
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/retro.m3u8\n");
+}
+
+// With " --tlvnoconsole" the player starts hidden, without the option, and telvi waits for its
+// own window to be in front again.
+TEST_F(TelviChannels, StartsAPlayerWithoutConsole) {
   SKIP_UNLESS_BUILT("EXECUTA", "CAPTURA");
-  drive_.Write("players/player.exe",
-               "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/argumentos.txt\"\n");
-  chmod(drive_.C("players/player.exe").c_str(), 0755);
-  for (const char* option : {"", " --tlvnoconsole"}) {
-    SetPlayer(std::string("c:\\players\\player.exe") + option);
-    const auto run =
-        drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Down", "Enter"}, kLeaveChannels}));
-    EXPECT_FALSE(run.timed_out);
-    ExpectSaidInOrder(run.speech, {"Retrô TV", "Menu de seleção de canais", "Até logo."});
-  }
-  EXPECT_EQ(drive_.Read("players/argumentos.txt"),
-            "http://canais.exemplo/retro.m3u8\nhttp://canais.exemplo/retro.m3u8\n");
+  WriteFakePlayer();
+  SetPlayer("c:\\players\\player.exe --tlvnoconsole");
+  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Down", "Enter", "Enter"}, kLeaveChannels}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"SBT", "Menu de seleção de canais", "Até logo."});
+  EXPECT_EQ(drive_.Read("players/argumentos.txt"), "http://canais.exemplo/sbt.m3u8\n");
+}
+
+// A start list (LSTURL) in the catalogue opens at once in its groups menu; leaving it goes on
+// with the main menu.
+TEST_F(TelviChannels, OpensTheStartList) {
+  drive_.Write("telvi/telvi.cfg",
+               W("LSTURL=Lista aberta ao iniciar@c:\\canais.m3u\r\nPLAYER=Player externo (* para "
+                 "o player interno)@*\r\n"));
+  const auto run = drive_.RunTelvi({"Esc", "Esc", "s"});
+  ExpectSaidInOrder(run.speech, {"Telvi - versão 8.1", "Carregando lista", "3", "grupos.",
+                                 "Menu de grupos de canais.", "Notícias Brasil", "Menu principal.",
+                                 "Deseja sair?", "Até logo."});
 }
 
 }  // namespace

@@ -58,16 +58,16 @@ TEST(TelviLeave, AsksUntilYesOrNo) {
 
 TEST(TelviCatalogue, AddsAListByNameAndSource) {
   TvDrive drive;
-  const auto run = drive.RunTelvi(Keys({kToLists,
-                                        {"Enter", "text: Minha lista", "Enter",
-                                         "text: http://127.0.0.1:9/lista.m3u", "Enter"},
-                                        {"Enter", "Enter", "Esc"},  // an empty name adds nothing
-                                        kLeave}));
-  ExpectSaidInOrder(run.speech, {"Menu listas de canais.", "Informe um nome para a lista",
-                                 "Informe a url ou o caminho do arquivo da  lista:",
-                                 "Lista adicionada", "Menu listas de canais.",
-                                 "Informe um nome para a lista", "Menu listas de canais.",
-                                 "Até logo."});
+  const auto run = drive.RunTelvi(
+      Keys({kToLists,
+            {"Enter", "text: Minha lista", "Enter", "text: http://127.0.0.1:9/lista.m3u", "Enter"},
+            {"Enter", "Enter", "Esc"},  // an empty name adds nothing
+            kLeave}));
+  ExpectSaidInOrder(run.speech,
+                    {"Menu listas de canais.", "Informe um nome para a lista",
+                     "Informe a url ou o caminho do arquivo da  lista:", "Lista adicionada",
+                     "Menu listas de canais.", "Informe um nome para a lista",
+                     "Menu listas de canais.", "Até logo."});
   EXPECT_EQ(drive.Read("telvi/lista.tlv"), "Minha lista=http://127.0.0.1:9/lista.m3u\r\n");
 }
 
@@ -78,14 +78,14 @@ TEST(TelviCatalogue, RemovesOnlyTheChosenList) {
       "TV=http://127.0.0.1:9/tv.m3u\r\nTV Brasil=http://127.0.0.1:9/TV.m3u\r\n"
       "Minha TV=/tmp/TV\r\n";
   drive.Write("telvi/lista.tlv", catalogue);
-  const auto run = drive.RunTelvi(Keys({kToLists,
-                                        {"Down", "Enter", "Down", "Enter", "n", "Up", "Enter",
-                                         "x", "s", "Esc", "Esc"},
-                                        kLeave}));
-  ExpectSaidInOrder(run.speech, {"Selecione a lista a apagar", "TV Brasil",
-                                 "Confirma a remoção de TV Brasil?", "TV",
-                                 "Confirma a remoção de TV?", "Confirma a remoção de TV?",
-                                 "Lista apagada.", "TV Brasil", "Menu listas de canais."});
+  const auto run = drive.RunTelvi(
+      Keys({kToLists,
+            {"Down", "Enter", "Down", "Enter", "n", "Up", "Enter", "x", "s", "Esc", "Esc"},
+            kLeave}));
+  ExpectSaidInOrder(
+      run.speech, {"Selecione a lista a apagar", "TV Brasil", "Confirma a remoção de TV Brasil?",
+                   "TV", "Confirma a remoção de TV?", "Confirma a remoção de TV?", "Lista apagada.",
+                   "TV Brasil", "Menu listas de canais."});
   EXPECT_EQ(drive.Read("telvi/lista.tlv"),
             "TV Brasil=http://127.0.0.1:9/TV.m3u\r\nMinha TV=/tmp/TV\r\n");
 }
@@ -98,7 +98,9 @@ struct BrokenList {
   const char* file;  // contents of the local list, or nullptr for a missing file
   std::vector<std::string> said;
 };
-void PrintTo(const BrokenList& list, std::ostream* out) { *out << list.name; }
+void PrintTo(const BrokenList& list, std::ostream* out) {
+  *out << list.name;
+}
 
 class TelviBrokenList : public testing::TestWithParam<BrokenList> {};
 
@@ -121,11 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, TelviBrokenList,
     testing::Values(
         BrokenList{"missing", false, nullptr, {"Erro: não foi possível baixar esta lista."}},
-        BrokenList{"html_page", false,
+        BrokenList{"html_page",
+                   false,
                    "<html>\n<body>Not found</body>\n</html>\n",
                    {"Carregando lista", "Erro. Não foi possível carregar a lista.",
                     "Última linha lida:", "</html>"}},
-        BrokenList{"entry_cut_short", true,
+        BrokenList{"entry_cut_short",
+                   true,
                    "#EXTM3U\n#EXTINF:-1 group-title=\"A\",Um\nhttp://x/1\n#EXTVLCOPT:x=y\n",
                    {"Carregando lista", "Erro. Não foi possível carregar a lista.",
                     "Última linha lida:", "#EXTVLCOPT:x=y"}}),
@@ -162,15 +166,14 @@ TEST(TelviSettings, ChangesAChoiceAndAnEditedValue) {
                                         {"Up", "Enter", "text: *", "Enter"},
                                         {"Esc"},
                                         kLeave}));
-  ExpectSaidInOrder(run.speech,
-                    {"Configurações.",
-                     "Use as setas para navegar. Tecle enter para alterar valores.",
-                     "Lista aberta ao iniciar: em branco",
-                     "Baixar de novo a lista a cada carga: SIM", "Selecione: ", "Sim", "Não",
-                     "Valor alterado.", "Baixar de novo a lista a cada carga: NÃO",
-                     "Player externo (* para o player interno): c:\\telvi\\mplayer\\mplayer.exe",
-                     "Edite o valor:", "Valor alterado.",
-                     "Player externo (* para o player interno): *", "Menu principal."});
+  ExpectSaidInOrder(
+      run.speech,
+      {"Configurações.", "Use as setas para navegar. Tecle enter para alterar valores.",
+       "Lista aberta ao iniciar: em branco", "Baixar de novo a lista a cada carga: SIM",
+       "Selecione: ", "Sim", "Não", "Valor alterado.", "Baixar de novo a lista a cada carga: NÃO",
+       "Player externo (* para o player interno): c:\\telvi\\mplayer\\mplayer.exe",
+       "Edite o valor:", "Valor alterado.", "Player externo (* para o player interno): *",
+       "Menu principal."});
   EXPECT_EQ(drive.Read("telvi/telvi.cfg"), Settings("", "*", "0"));
 }
 

@@ -70,16 +70,22 @@ TvDrive::~TvDrive() {
   fs::remove_all(root_, ignored);
 }
 
-fs::path TvDrive::C(const std::string& relative) const { return root_ / "c" / relative; }
+fs::path TvDrive::C(const std::string& relative) const {
+  return root_ / "c" / relative;
+}
 
 void TvDrive::Write(const std::string& relative, const std::string& bytes) const {
   fs::create_directories(C(relative).parent_path());
   std::ofstream(C(relative), std::ios::binary) << bytes;
 }
 
-std::string TvDrive::Read(const std::string& relative) const { return ReadFile(C(relative)); }
+std::string TvDrive::Read(const std::string& relative) const {
+  return ReadFile(C(relative));
+}
 
-bool TvDrive::Exists(const std::string& relative) const { return fs::exists(C(relative)); }
+bool TvDrive::Exists(const std::string& relative) const {
+  return fs::exists(C(relative));
+}
 
 SessionResult TvDrive::Run(const std::string& program, const std::vector<std::string>& keys,
                            const std::vector<std::string>& args,
@@ -93,26 +99,8 @@ SessionResult TvDrive::Run(const std::string& program, const std::vector<std::st
   const fs::path screen_file = root_ / "screen.txt";
   const fs::path stderr_file = root_ / "stderr.txt";
   fs::remove(screen_file);
-  std::vector<std::string> env = {
-      "HOME=" + root_.string(),
-      "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-      "XDG_DATA_HOME=" + (root_ / "data").string(),
-      "ORAVEN_C=" + (root_ / "c").string(),
-      "ORAVEN_DISPLAY=headless",
-      "ORAVEN_AUDIO=null",
-      "ORAVEN_KEYS=" + keys_file.string(),
-      "ORAVEN_SCREEN_DUMP=" + screen_file.string(),
-      "ORAVEN_SPEECH_LOG=" + speech_log(),
-      "PATH=/usr/bin:/bin",
-  };
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
-  }
-  for (const std::string& extra : environment) {
-    const std::string name = extra.substr(0, extra.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-    env.push_back(extra);
-  }
+  std::vector<std::string> env = Environment(keys_file.string(), environment);
+  env.push_back("ORAVEN_SCREEN_DUMP=" + screen_file.string());
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
@@ -136,6 +124,30 @@ SessionResult TvDrive::Run(const std::string& program, const std::vector<std::st
   return result;
 }
 
+std::vector<std::string> TvDrive::Environment(const std::string& keys_file,
+                                              const std::vector<std::string>& extra) const {
+  std::vector<std::string> env = {
+      "HOME=" + root_.string(),
+      "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+      "XDG_DATA_HOME=" + (root_ / "data").string(),
+      "ORAVEN_C=" + (root_ / "c").string(),
+      "ORAVEN_DISPLAY=headless",
+      "ORAVEN_AUDIO=null",
+      "ORAVEN_KEYS=" + keys_file,
+      "ORAVEN_SPEECH_LOG=" + speech_log(),
+      "PATH=/usr/bin:/bin",
+  };
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+  }
+  for (const std::string& variable : extra) {
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(variable);
+  }
+  return env;
+}
+
 SessionResult TvDrive::RunTelvi(const std::vector<std::string>& keys,
                                 const std::vector<std::string>& environment) const {
   return Run(ORAVEN_TELVI, keys, {}, environment);
@@ -145,7 +157,9 @@ SessionResult TvDrive::RunTlvrip(const std::vector<std::string>& args) const {
   return Run(ORAVEN_TLVRIP, {}, args);
 }
 
-std::vector<std::string> TvDrive::Speech() const { return Lines(ReadFile(speech_log())); }
+std::vector<std::string> TvDrive::Speech() const {
+  return Lines(ReadFile(speech_log()));
+}
 
 bool TvDrive::WaitForSpeech(const std::string& line, std::chrono::seconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -180,8 +194,7 @@ void ExpectSaidInOrder(const std::vector<std::string>& speech,
     if (at == texts.size()) {
       std::string transcript;
       for (const std::string& line : speech) transcript += "  " + line + "\n";
-      ADD_FAILURE() << "not said (in this order): \"" << want << "\"\ntranscript:\n"
-                    << transcript;
+      ADD_FAILURE() << "not said (in this order): \"" << want << "\"\ntranscript:\n" << transcript;
       return;
     }
     ++at;

@@ -43,6 +43,11 @@ class TvDrive {
                     const std::vector<std::string>& args = {},
                     const std::vector<std::string>& environment = {},
                     std::chrono::seconds limit = std::chrono::seconds(120)) const;
+  // The environment of a program run in this home ("NAME=value"), with `extra` added or
+  // replacing variables of the same name: the drive, the settings folder, the speech log and
+  // the headless console with keys from `keys_file`.
+  std::vector<std::string> Environment(const std::string& keys_file,
+                                       const std::vector<std::string>& extra = {}) const;
   SessionResult RunTelvi(const std::vector<std::string>& keys,
                          const std::vector<std::string>& environment = {}) const;
   SessionResult RunTlvrip(const std::vector<std::string>& args) const;

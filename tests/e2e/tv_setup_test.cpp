@@ -46,8 +46,8 @@ TEST(TvSetup, LaysOutFoldersAndKeepsTheUsersSettings) {
 TEST(TvSetup, FirstStartWritesTheSetupsDefaultSettings) {
   TvDrive drive;
   const auto run = drive.RunTelvi({"Esc", "s"});
-  testing_support::ExpectSaidInOrder(run.speech, {"Telvi - versão 8.1", "Menu principal.",
-                                                  "Escolha sua opção:"});
+  testing_support::ExpectSaidInOrder(
+      run.speech, {"Telvi - versão 8.1", "Menu principal.", "Escolha sua opção:"});
   ASSERT_TRUE(drive.Exists("telvi/telvi.cfg"));
 
   test_support::TempHome home;

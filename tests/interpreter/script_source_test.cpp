@@ -1,7 +1,9 @@
 // Script files: encodings, line ends, the store's limit, and the build-time embedding.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "interpreter/script_source.hpp"
 #include "tests/support/test_support.hpp"
@@ -53,6 +55,40 @@ TEST(ScriptSize, RotalinoRefusesALargeScriptWithoutRunningIt) {
   EXPECT_NE(run.stderr_text.find("grande.rot"), std::string::npos);
   EXPECT_NE(run.stderr_text.find("5001"), std::string::npos);
   EXPECT_EQ(run.speech, "");
+}
+
+// What is no script is refused at once with a message that says why, and nothing runs (no
+// "Fim do script"): reading stops before the memory fills, whatever the file.
+TEST(ScriptSize, RotalinoRefusesWhatIsNoScriptWithoutReadingItAll) {
+  testing_support::TempDir dir;
+  const std::string folder = (dir.path() / "pasta.rot").string();
+  std::filesystem::create_directory(folder);
+  const std::string fifo = (dir.path() / "fila.rot").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // opening it would wait for a writer
+  const std::string huge = dir.Write("enorme.rot", "");
+  std::filesystem::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: no disk used
+  std::string long_lines;
+  for (int i = 0; i < 20000; ++i) {
+    long_lines += "* uma linha de coment\xC3\xA1rio " + std::to_string(i) + "\n";
+  }
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {folder, "\u00e9 uma pasta"},
+      {"/dev/zero", "n\u00e3o \u00e9 um arquivo comum"},
+      {fifo, "n\u00e3o \u00e9 um arquivo comum"},
+      {huge, "mais de 64 MiB"},
+      {dir.Write("longo.rot", long_lines), "mais de 5000 linhas"},
+      {(dir.path() / "nenhum.rot").string(), "n\u00e3o foi poss\u00edvel abrir"},
+  };
+  for (const auto& c : cases) {
+    const auto run = testing_support::RunRotalino(c.path);
+    EXPECT_EQ(run.exit_code, 1) << c.path;
+    EXPECT_NE(run.stderr_text.find(c.path + ": "), std::string::npos) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find(c.reason), std::string::npos) << run.stderr_text;
+    EXPECT_EQ(run.speech, "") << c.path;
+  }
 }
 
 TEST(EmbedScript, WritesWindows1252LinesAndRefusesLargeScripts) {

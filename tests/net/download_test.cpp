@@ -124,6 +124,7 @@ TEST_F(DownloadTest, AnswersThatAreNotTheFileLeaveAnExistingFileByteForByte) {
       {HttpTestServer::Answer("206 Partial", "Content-Length: -4\r\n", "abcd"),
        "Retomando download"},
       {"", ""},  // the server closes without a word
+      {HttpTestServer::Answer("200 OK", HttpTestServer::Length(4), ""), ""},  // then closes
       {HttpTestServer::Answer("404 Not Found", HttpTestServer::Length(4), "nada"),
        "Erro http404: P\xE1gina n\xE3o encontrada."},
       {HttpTestServer::Answer("400 Bad Request", HttpTestServer::Length(4), "nada"),
@@ -191,6 +192,18 @@ TEST_F(DownloadTest, AHugeHeaderLineDoesNotStopTheDownload) {
                        "fim")));
   EXPECT_EQ(Fetch(server_.Url("/h"), "h.txt"), "0");
   EXPECT_EQ(ReadC("h.txt"), "fim");
+}
+
+TEST_F(DownloadTest, AHeadThatNeverEndsFailsTheDownload) {
+  server_.On("/cabecas", [](TestClient& client, const SeenRequest&) {
+    client.Send("HTTP/1.0 200 OK\r\n");
+    const std::string header = "X-Mais: " + std::string(1000, 'm') + "\r\n";
+    while (client.Send(header)) {
+    }
+  });
+  WriteC("cabecas.bin", "antes");
+  EXPECT_EQ(Fetch(server_.Url("/cabecas"), "cabecas.bin"), "1");
+  EXPECT_EQ(ReadC("cabecas.bin"), "antes");
 }
 
 TEST_F(DownloadTest, APageWithoutLengthIsFetchedAgainAsTextLines) {

@@ -224,6 +224,17 @@ TEST_F(TlsCommandTest, ConectaSslTalksToASelfSignedServerAndFechaEndsTheTlsChoic
   EXPECT_EQ(Var("P"), "texto puro");
 }
 
+TEST_F(TlsCommandTest, WritingToATlsPeerThatWentAwayFailsWithoutEndingTheProgram) {
+  ASSERT_FALSE(Run({"CONECTA SSL #1 \"localhost\" " + TlsPort(), "ESCREVE #1 \"abc\"", "LE #1 r"})
+                   .failed);
+  tls_.reset();  // the server process ends: its socket closes, later writes meet a reset
+  ASSERT_FALSE(Run({"ESCREVE #1 \"a\"", "ESCREVE #1 \"b\"", "ESCREVE #1 \"c\"", "CHECA s",
+                    "LE #1 x", "CHECA t", "FECHA #1"})
+                   .failed);
+  EXPECT_EQ(Var("S") + Var("T"), "11");
+  EXPECT_EQ(Var("X"), "");
+}
+
 TEST_F(TlsCommandTest, TheHostNameGoesToTheServerAsSni) {
   // The server refuses any other name than its own.
   ASSERT_FALSE(Run({"CONECTA SSL #1 \"127.0.0.1\" " + TlsPort() + " &", "CHECA s"}).failed);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/temp_home.hpp"
 
@@ -79,6 +81,44 @@ TEST_F(PathMapperTest, SeveralMatchesPickTheFirstInByteOrderButAnExactNameWins) 
   EXPECT_EQ(MapPath("c:\\dUp"), C("DUP"));
   EXPECT_EQ(MapPath("c:\\dup"), C("dup"));
   EXPECT_EQ(MapPath("c:\\Dup"), C("Dup"));
+}
+
+// Case-blind matches in a folder are remembered while the folder stays unchanged: every file
+// added, removed or renamed there is seen by the next match.
+TEST_F(PathMapperTest, CaseBlindMatchesFollowTheFolderAsItChanges) {
+  home_.Write("c/grande/Antigo.txt", "");
+  // Old enough that its listing is kept, as a folder is that the script did not just change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(MapPath("c:\\grande\\ANTIGO.TXT"), C("grande/Antigo.txt"));
+  EXPECT_EQ(MapPath("c:\\grande\\novo.txt"), C("grande/novo.txt"));  // nothing yet
+  const struct {
+    const char* change;  // what happens in the folder before the match
+    const char* script;
+    const char* host;
+  } steps[] = {
+      {"add Novo.TXT", "c:\\grande\\novo.txt", "grande/Novo.TXT"},
+      {"add NOVO.txt", "c:\\grande\\novo.txt", "grande/NOVO.txt"},  // first in byte order
+      {"rename Antigo.txt Velho.txt", "c:\\grande\\antigo.txt", "grande/antigo.txt"},
+      {"", "c:\\grande\\VELHO.TXT", "grande/Velho.txt"},
+      {"remove NOVO.txt", "c:\\grande\\novo.txt", "grande/Novo.TXT"},
+  };
+  for (const auto& step : steps) {
+    const std::string change = step.change;
+    const fs::path folder = C("grande");
+    if (change.starts_with("add ")) {
+      home_.Write("c/grande/" + change.substr(4), "");
+    } else if (change.starts_with("rename ")) {
+      const size_t space = change.find(' ', 7);
+      fs::rename(folder / change.substr(7, space - 7), folder / change.substr(space + 1));
+    } else if (change.starts_with("remove ")) {
+      fs::remove(folder / change.substr(7));
+    }
+    EXPECT_EQ(MapPath(step.script), C(step.host)) << change;
+    // Again, once the folder has settled and its listing is remembered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(MapPath(step.script), C(step.host)) << change;
+    EXPECT_EQ(MapPath(step.script), C(step.host)) << change;
+  }
 }
 
 TEST_F(PathMapperTest, LeadingBackslashIsTheDriveOfTheCurrentFolder) {

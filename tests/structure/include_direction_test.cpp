@@ -24,17 +24,6 @@ const std::vector<std::string> kLayers = {"platform", "speech", "console", "inte
 // Includes that still go the wrong way while they are being moved (file, included header).
 // An entry that no longer matches anything fails too, so this list only shrinks.
 const std::set<std::pair<std::string, std::string>> kKnownExceptions = {
-    {"speech/sample_sink.cpp", "console/wave_output.hpp"},
-    {"speech/sample_feeder.cpp", "console/keyboard.hpp"},
-    {"speech/engine_switch.cpp", "console/console.hpp"},
-    {"speech/sapi54/sapi54_driver.cpp", "console/console.hpp"},
-    {"speech/sapi4/sapi4_driver.cpp", "console/console.hpp"},
-    {"speech/sapi4/sapi4_driver.cpp", "console/keyboard.hpp"},
-    {"speech/diphone/diphone_output.cpp", "console/console.hpp"},
-    {"speech/diphone/diphone_output.cpp", "console/keyboard.hpp"},
-    {"speech/diphone/diphone_output.cpp", "console/wave_output.hpp"},
-    {"speech/diphone/diphone_synth.cpp", "console/settings.hpp"},
-    {"speech/sapi5/sapi5_driver.cpp", "console/console.hpp"},
     {"commands/byte_buffer.cpp", "fcntl.h"},
     {"commands/byte_buffer.cpp", "sys/stat.h"},
     {"commands/byte_buffer.cpp", "unistd.h"},

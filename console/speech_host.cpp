@@ -1,0 +1,69 @@
+// The speech host the console hands speech/: the wave output sink, the stop check, the waits
+// and the settings.
+#include "console/speech_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/keyboard.hpp"
+#include "console/settings.hpp"
+#include "console/wave_output.hpp"
+#include "speech/speech_host.hpp"
+
+namespace console {
+namespace {
+
+// The engines' samples go through the wave output, so a key cuts them and the capture device
+// keeps them.
+class WaveOutputSink final : public speech::SampleSink {
+ public:
+  int Play(const int16_t* samples, size_t count, int samples_per_second) override {
+    return PlayPcm(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t),
+                   samples_per_second, 1, 16);
+  }
+  bool Busy() override { return WaveBusy(); }
+  void Reset() override { WaveReset(); }
+  void Beep() override {
+    // 80 ms at 880 Hz, faded at both ends so it does not click.
+    constexpr int kRate = 22050;
+    std::vector<int16_t> tone(kRate * 80 / 1000);
+    for (size_t i = 0; i < tone.size(); ++i) {
+      const double fade = std::min({1.0, static_cast<double>(i) / 200, (tone.size() - i) / 200.0});
+      tone[i] =
+          static_cast<int16_t>(8000 * fade * std::sin(2 * std::numbers::pi * 880 * i / kRate));
+    }
+    Play(tone.data(), tone.size(), kRate);
+  }
+};
+
+// The built-in voice's images: played, then waited for to their end or a key.
+bool PlayImageToTheEnd(std::span<const uint8_t> wave_image) {
+  PlayWaveImage(wave_image);
+  while (WaveBusy()) WaitMessage();
+  return !KeyWaiting();
+}
+
+// Installed before main, so that engines and the built-in voice started by tests or
+// benchmarks without the speech front find the console too.
+const bool kInstalledAtStart = (InstallSpeechHost(), true);
+
+}  // namespace
+
+void InstallSpeechHost() {
+  static WaveOutputSink sink;
+  speech::SpeechHost host;
+  host.device = &sink;
+  host.play_image = PlayImageToTheEnd;
+  host.stop_requested = KeyWaiting;
+  host.pump = PumpAllMessages;
+  host.wait_pumping = WaitPumping;
+  host.read_setting = [](std::string_view section, std::string_view key) {
+    return ReadRawSetting(section, key, "", 80);
+  };
+  speech::SetSpeechHost(std::move(host));
+}
+
+}  // namespace console

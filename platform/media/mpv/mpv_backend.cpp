@@ -1,0 +1,423 @@
+// Media players over libmpv: one mpv core per device. Options are set before
+// mpv_initialize; mpv's threads only post a wake-up to the message queue, and the console
+// thread drains the events when it pumps (or while a device waits for its file to load).
+//
+// With the capture device, the core that is asked for modes and positions plays into mpv's
+// null output (it keeps real time), and a second core writes the sound into the PCM feed.
+// mpv's file output writes as fast as it decodes (even while paused) and holds its core
+// while the pipe is full, so that core is only ever told things without waiting, and it has
+// the file only while it plays: each start loads it at the player's position.
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/media/media_control.hpp"
+#include "platform/media/mpv/pcm_feed.hpp"
+#include "platform/message_queue.hpp"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A dead stream fails its reads after this many seconds; loading gives up a little later.
+constexpr const char* kNetworkTimeoutSeconds = "5";
+constexpr auto kLoadLimit = std::chrono::seconds(8);
+// A seek not confirmed by then is taken as done (a stream that cannot seek says nothing).
+constexpr auto kSeekLimit = std::chrono::seconds(2);
+constexpr const char* kBalanceLabel = "@oraven-balance";
+
+// Where the sound goes.
+enum class SoundOut { kDevice, kNull, kCapture };
+
+struct SoundChoice {
+  SoundOut out = SoundOut::kDevice;
+  std::string capture_path;
+};
+
+SoundChoice ChooseSound() {
+  const char* wanted = std::getenv("ORAVEN_AUDIO");
+  const std::string name = wanted != nullptr ? wanted : "";
+  if (name == "null") return {SoundOut::kNull, {}};
+  constexpr std::string_view kCapture = "capture:";
+  if (name.starts_with(kCapture) && name.size() > kCapture.size()) {
+    return {SoundOut::kCapture, name.substr(kCapture.size())};
+  }
+  return {};
+}
+
+// mpv's threads call this; it only posts.
+void Wake(void*) { Messages().Post({MessageId::kMediaWake, 0, 0}); }
+
+std::string Seconds(int64_t milliseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(milliseconds) / 1000.0);
+  return text;
+}
+
+class MpvBackend;
+
+class MpvPlayer : public MediaPlayer {
+ public:
+  // `shadow` and `feed`: the core that writes the sound into the feed, or none.
+  MpvPlayer(MpvBackend& backend, mpv_handle* mpv, mpv_handle* shadow, std::unique_ptr<PcmFeed> feed);
+  ~MpvPlayer() override;
+
+  Status Load(const std::string& element) override;
+  void SetPaused(bool paused) override;
+  void Seek(int64_t milliseconds) override;
+  int64_t Position() override;
+  int64_t Length() override;
+  bool Ended() override;
+  void SetStopAt(std::optional<int64_t> milliseconds) override;
+  void SetRepeat(bool repeat) override { SetString("loop-file", repeat ? "inf" : "no"); }
+  void SetVolumes(int left, int right) override;
+  void SetSpeed(double factor) override { SetDouble("speed", factor); }
+  void ShowVideo(uint64_t handle) override;
+
+  // Takes every waiting event; the console thread calls it.
+  void Drain();
+
+ private:
+  enum class LoadState { kLoading, kLoaded, kFailed };
+
+  // Properties and commands go to both cores; the shadow is never waited for.
+  void SetString(const char* name, const std::string& value) {
+    mpv_set_property_string(mpv_, name, value.c_str());
+    if (shadow_ == nullptr) return;
+    const char* text = value.c_str();
+    mpv_set_property_async(shadow_, 0, name, MPV_FORMAT_STRING, &text);
+  }
+  void SetDouble(const char* name, double value) {
+    mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value);
+    if (shadow_ != nullptr) mpv_set_property_async(shadow_, 0, name, MPV_FORMAT_DOUBLE, &value);
+  }
+  void StartShadow(int64_t milliseconds);
+  void StopShadow();
+  std::optional<double> GetDouble(const char* name) {
+    double value = 0;
+    if (mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) < 0) return std::nullopt;
+    return value;
+  }
+  bool GetFlag(const char* name) {
+    int value = 0;
+    return mpv_get_property(mpv_, name, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
+  }
+  bool HasPlayableTrack();
+  void ApplyVolumes();
+  bool SeekPending();
+
+  MpvBackend& backend_;
+  mpv_handle* mpv_;
+  mpv_handle* shadow_;
+  std::unique_ptr<PcmFeed> feed_;
+  bool paused_ = true;
+  std::string element_;
+  LoadState load_ = LoadState::kLoading;
+  bool stream_ended_ = false;
+  bool seek_pending_ = false;
+  int64_t seek_target_ = 0;
+  Clock::time_point seek_started_;
+  bool volumes_pending_ = false;
+  int left_ = 1000;
+  int right_ = 1000;
+  std::string balance_;  // the balance filter in place, empty when none
+};
+
+class MpvBackend : public MediaBackend {
+ public:
+  MpvBackend(MediaHost host, SoundChoice sound) : host_(std::move(host)), sound_(std::move(sound)) {
+    listener_ = Messages().AddListener(MessageId::kMediaWake, [this](const Message&) { DrainAll(); });
+  }
+  ~MpvBackend() override { Messages().RemoveListener(listener_); }
+
+  std::string_view Name() const override { return "mpv"; }
+  std::unique_ptr<MediaPlayer> NewPlayer() override;
+
+  void Add(MpvPlayer* player) { players_.push_back(player); }
+  void Remove(MpvPlayer* player) { std::erase(players_, player); }
+  void Wait(int milliseconds) { host_.wait(milliseconds); }
+
+ private:
+  void DrainAll() {
+    // A copy: draining never closes a player, but stays safe if it ever did.
+    const std::vector<MpvPlayer*> players = players_;
+    for (MpvPlayer* player : players) player->Drain();
+  }
+  mpv_handle* NewCore(SoundOut out, PcmFeed* feed);  // with a feed: the sound-writing core
+
+  MediaHost host_;
+  SoundChoice sound_;
+  int listener_ = 0;
+  std::vector<MpvPlayer*> players_;
+};
+
+// A core that plays nothing on its own: no terminal, no configuration files or scripts of
+// the user, no key bindings, no window until a device is shown in one.
+mpv_handle* MpvBackend::NewCore(SoundOut out, PcmFeed* feed) {
+  // mpv reads and writes numbers in the "C" convention and refuses to start otherwise.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_handle* mpv = mpv_create();
+  if (mpv == nullptr) return nullptr;
+  std::vector<std::pair<const char*, std::string>> options = {
+      {"config", "no"},          {"terminal", "no"},         {"load-scripts", "no"},
+      {"ytdl", "no"},            {"osc", "no"},              {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"}, {"input-cursor", "no"},   {"input-media-keys", "no"},
+      {"osd-level", "0"},        {"idle", "yes"},            {"keep-open", "yes"},
+      {"pause", feed != nullptr ? "no" : "yes"}, {"vid", "no"},              {"audio-display", "no"},
+      {"force-window", "no"},    {"vo", "gpu,x11"},          {"hr-seek", "yes"},
+      {"resume-playback", "no"}, {"save-position-on-quit", "no"}, {"sub-auto", "no"},
+      {"audio-file-auto", "no"}, {"cover-art-auto", "no"},   {"stop-screensaver", "no"},
+      {"network-timeout", kNetworkTimeoutSeconds},            {"volume-max", "100"},
+      {"audio-client-name", "oraven"},
+  };
+  if (out == SoundOut::kNull) options.emplace_back("ao", "null");
+  if (out == SoundOut::kDevice) options.emplace_back("audio-fallback-to-null", "yes");
+  if (out == SoundOut::kCapture && feed != nullptr) {
+    options.insert(options.end(), {{"ao", "pcm"},
+                                   {"ao-pcm-file", feed->PipePath()},
+                                   {"ao-pcm-waveheader", "no"},
+                                   {"audio-format", "s16"},
+                                   {"audio-samplerate", std::to_string(PcmFeed::kRate)},
+                                   {"audio-channels", "mono"}});
+  }
+  // An option this mpv does not know is left out; the rest still applies.
+  for (const auto& [name, value] : options) mpv_set_option_string(mpv, name, value.c_str());
+  mpv_set_wakeup_callback(mpv, Wake, nullptr);
+  if (mpv_initialize(mpv) < 0) {
+    mpv_destroy(mpv);
+    return nullptr;
+  }
+  return mpv;
+}
+
+std::unique_ptr<MediaPlayer> MpvBackend::NewPlayer() {
+  if (sound_.out != SoundOut::kCapture) {
+    mpv_handle* mpv = NewCore(sound_.out, nullptr);
+    if (mpv == nullptr) return nullptr;
+    return std::make_unique<MpvPlayer>(*this, mpv, nullptr, nullptr);
+  }
+  auto feed = PcmFeed::Start(sound_.capture_path);
+  if (!feed) return nullptr;
+  mpv_handle* mpv = NewCore(SoundOut::kNull, nullptr);
+  if (mpv == nullptr) return nullptr;
+  mpv_handle* shadow = NewCore(SoundOut::kCapture, feed.get());
+  if (shadow == nullptr) {
+    mpv_terminate_destroy(mpv);
+    return nullptr;
+  }
+  return std::make_unique<MpvPlayer>(*this, mpv, shadow, std::move(feed));
+}
+
+MpvPlayer::MpvPlayer(MpvBackend& backend, mpv_handle* mpv, mpv_handle* shadow,
+                     std::unique_ptr<PcmFeed> feed)
+    : backend_(backend), mpv_(mpv), shadow_(shadow), feed_(std::move(feed)) {
+  backend_.Add(this);
+  if (feed_) feed_->SetMuted(true);
+}
+
+MpvPlayer::~MpvPlayer() {
+  backend_.Remove(this);
+  mpv_terminate_destroy(mpv_);
+  // The muted feed empties the pipe until the shadow is gone, so it never waits on a full
+  // pipe nor writes into a closed one.
+  if (feed_) feed_->SetMuted(true);
+  if (shadow_ != nullptr) mpv_terminate_destroy(shadow_);
+  feed_.reset();
+}
+
+Status MpvPlayer::Load(const std::string& element) {
+  const char* args[] = {"loadfile", element.c_str(), nullptr};
+  if (mpv_command(mpv_, args) < 0) return Error::WithCode(0, "loadfile " + element);
+  element_ = element;
+  const auto deadline = Clock::now() + kLoadLimit;
+  while (load_ == LoadState::kLoading && Clock::now() < deadline) {
+    Drain();
+    if (load_ != LoadState::kLoading) break;
+    backend_.Wait(10);
+  }
+  if (load_ != LoadState::kLoaded || !HasPlayableTrack()) {
+    return Error::WithCode(0, "load " + element);
+  }
+  return Success();
+}
+
+// Something to hear or to see: a file of random bytes may still be taken for a container.
+bool MpvPlayer::HasPlayableTrack() {
+  int64_t count = 0;
+  if (mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count) < 0) return false;
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string name = "track-list/" + std::to_string(i) + "/type";
+    char* type = mpv_get_property_string(mpv_, name.c_str());
+    if (type == nullptr) continue;
+    const bool playable = std::string_view(type) == "audio" || std::string_view(type) == "video";
+    mpv_free(type);
+    if (playable) return true;
+  }
+  return false;
+}
+
+void MpvPlayer::Drain() {
+  // The shadow's events (its replies) are only taken, so its queue never fills.
+  while (shadow_ != nullptr && mpv_wait_event(shadow_, 0)->event_id != MPV_EVENT_NONE) {
+  }
+  for (;;) {
+    mpv_event* event = mpv_wait_event(mpv_, 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    switch (event->event_id) {
+      case MPV_EVENT_FILE_LOADED:
+        if (load_ == LoadState::kLoading) load_ = LoadState::kLoaded;
+        break;
+      case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<mpv_event_end_file*>(event->data);
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT) break;  // a playlist: its entry loads next
+        if (load_ == LoadState::kLoading) load_ = LoadState::kFailed;
+        stream_ended_ = true;
+        break;
+      }
+      case MPV_EVENT_PLAYBACK_RESTART:
+        seek_pending_ = false;
+        break;
+      case MPV_EVENT_SHUTDOWN:
+        stream_ended_ = true;
+        if (load_ == LoadState::kLoading) load_ = LoadState::kFailed;
+        break;
+      default:
+        break;
+    }
+  }
+  if (volumes_pending_) ApplyVolumes();
+}
+
+void MpvPlayer::SetPaused(bool paused) {
+  if (volumes_pending_) ApplyVolumes();
+  if (paused == paused_) return;
+  paused_ = paused;
+  // Taken while paused: just after a start mpv may briefly report the decoded position.
+  const int64_t from = feed_ != nullptr && !paused ? Position() : 0;
+  int flag = paused ? 1 : 0;
+  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+  if (feed_ == nullptr) return;
+  if (paused) {
+    StopShadow();
+  } else {
+    StartShadow(from);
+  }
+}
+
+void MpvPlayer::StartShadow(int64_t milliseconds) {
+  feed_->SetMuted(true);
+  const std::string start = "start=" + Seconds(milliseconds);
+  const char* args[] = {"loadfile", element_.c_str(), "replace", start.c_str(), nullptr};
+  mpv_command_async(shadow_, 0, args);
+  feed_->SetMuted(false);
+}
+
+void MpvPlayer::StopShadow() {
+  feed_->SetMuted(true);
+  const char* args[] = {"stop", nullptr};
+  mpv_command_async(shadow_, 0, args);
+}
+
+void MpvPlayer::Seek(int64_t milliseconds) {
+  Drain();  // a restart still queued belongs to an earlier seek
+  const std::string at = Seconds(milliseconds);
+  const char* args[] = {"seek", at.c_str(), "absolute+exact", nullptr};
+  if (mpv_command(mpv_, args) < 0) return;
+  seek_pending_ = true;
+  seek_target_ = milliseconds;
+  seek_started_ = Clock::now();
+  if (feed_ != nullptr && !paused_) StartShadow(milliseconds);
+}
+
+bool MpvPlayer::SeekPending() {
+  Drain();
+  if (seek_pending_ && Clock::now() - seek_started_ > kSeekLimit) seek_pending_ = false;
+  return seek_pending_;
+}
+
+int64_t MpvPlayer::Position() {
+  if (SeekPending()) {
+    const int64_t length = Length();
+    return length > 0 ? std::min(seek_target_, length) : seek_target_;
+  }
+  const auto seconds = GetDouble("time-pos");
+  // mpv may say a hair below 0 at the start; a negative start would count from the end.
+  return seconds ? std::max<int64_t>(static_cast<int64_t>(std::floor(*seconds * 1000.0)), 0) : 0;
+}
+
+int64_t MpvPlayer::Length() {
+  const auto seconds = GetDouble("duration");
+  return seconds && *seconds > 0 ? static_cast<int64_t>(std::floor(*seconds * 1000.0)) : 0;
+}
+
+// The end of the file (mpv holds its last frame, paused), the end of a "play ... to", or a
+// stream that broke off and left the core idle. Not while a seek is on its way.
+bool MpvPlayer::Ended() {
+  if (SeekPending()) return false;
+  // The core with mpv's null output runs a little ahead of what the capture has heard.
+  if (feed_ && !paused_ && feed_->Sounding()) return false;
+  return stream_ended_ || GetFlag("eof-reached") || GetFlag("idle-active");
+}
+
+void MpvPlayer::SetStopAt(std::optional<int64_t> milliseconds) {
+  SetString("end", milliseconds ? Seconds(*milliseconds) : "none");
+}
+
+// Both sides are set one after the other ("left volume", then "right volume"): the change is
+// applied when the next command or message comes, so the filter is not rebuilt in between.
+void MpvPlayer::SetVolumes(int left, int right) {
+  left_ = left;
+  right_ = right;
+  volumes_pending_ = true;
+  Messages().Post({MessageId::kMediaWake, 0, 0});
+}
+
+// mpv's volume scales by its cube; the cube root keeps the media's 0 to 1000 linear. Unequal
+// sides add a pan filter that lowers the quieter one.
+void MpvPlayer::ApplyVolumes() {
+  volumes_pending_ = false;
+  // The capture is mono: the feed scales by the mean of the sides.
+  if (feed_) feed_->SetGain((left_ + right_) / 2000.0);
+  const int loudest = std::max(left_, right_);
+  double volume = 100.0 * std::cbrt(loudest / 1000.0);
+  mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
+  std::string balance;
+  if (left_ != right_ && loudest > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%s:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.4f*c0|c1=%.4f*c1]",
+                  kBalanceLabel, left_ / static_cast<double>(loudest), right_ / static_cast<double>(loudest));
+    balance = text;
+  }
+  if (balance == balance_) return;
+  balance_ = balance;
+  mpv_set_property_string(mpv_, "af", balance.c_str());
+}
+
+// The video goes into a window of mpv's own made inside `handle`; the track is turned off
+// and on again so the video output is made anew for the new window.
+void MpvPlayer::ShowVideo(uint64_t handle) {
+  mpv_set_property_string(mpv_, "vid", "no");
+  if (handle == 0) return;
+  auto wid = static_cast<int64_t>(handle);
+  mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &wid);
+  mpv_set_property_string(mpv_, "vid", "auto");
+}
+
+}  // namespace
+
+std::unique_ptr<MediaBackend> CreateMediaBackend(const MediaHost& host) {
+  return std::make_unique<MpvBackend>(CompleteMediaHost(host), ChooseSound());
+}
+
+}  // namespace platform
