@@ -9,6 +9,7 @@
 #include "commands/command_families.hpp"
 #include "commands/menu_commands.hpp"
 #include "console/console.hpp"
+#include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "console/menu.hpp"
 #include "interpreter/state.hpp"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr int kItems = 100000;
-constexpr uint8_t kPageDown = 81;
-constexpr uint8_t kEnter = 13;
 // The key queue holds 64 bytes: 31 extended keys and the Enter that ends the run.
 constexpr int kKeysPerRun = 31;
 
@@ -54,10 +53,10 @@ void BM_MenuPageDownIn100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int k = 0; k < kKeysPerRun; ++k) {
-      console::QueueKeyByte(0);
-      console::QueueKeyByte(kPageDown);
+      console::QueueKeyByte(console::kExtendedKey);
+      console::QueueKeyByte(console::kPageDown);
     }
-    console::QueueKeyByte(kEnter);
+    console::QueueKeyByte(console::kEnter);
     state.ResumeTiming();
     const console::MenuOutcome outcome = console::MenuRun(start, console::SpeakFirst::kYes);
     start = outcome.item < kItems - 400 ? outcome.item : 1;

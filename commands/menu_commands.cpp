@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "console/key_codes.hpp"
 #include "console/menu.hpp"
 #include "interpreter/read_commands.hpp"
 #include "interpreter/readers.hpp"
@@ -13,9 +14,6 @@ namespace {
 
 using interpreter::State;
 using interpreter::Text;
-
-constexpr uint8_t kKeyF1 = 59;
-constexpr uint8_t kKeyF12 = 70;
 
 // Where EXECUTA starts when its number variable holds no integer; CRIA sets it to 1.
 int menu_start = 1;
@@ -56,7 +54,8 @@ console::MenuOutcome RunUntilChosen(const Text& number) {
       menu_start = start <= 0 ? 1 : start;
     }
     const console::MenuOutcome outcome = console::MenuRun(menu_start, console::SpeakFirst::kYes);
-    if (outcome.key != 0 || (outcome.extended >= kKeyF1 && outcome.extended <= kKeyF12)) {
+    if (outcome.key != 0 ||
+        (outcome.extended >= console::kF1 && outcome.extended <= console::kF12)) {
       return outcome;
     }
   }

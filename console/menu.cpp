@@ -8,35 +8,13 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "console/review_hooks.hpp"
 #include "console/speech_front.hpp"
 
 namespace console {
 namespace {
-
-// Extended key codes the menu acts on.
-constexpr uint8_t kKeyHome = 71;
-constexpr uint8_t kKeyUp = 72;
-constexpr uint8_t kKeyPageUp = 73;
-constexpr uint8_t kKeyLeft = 75;
-constexpr uint8_t kKeyRight = 77;
-constexpr uint8_t kKeyEnd = 79;
-constexpr uint8_t kKeyDown = 80;
-constexpr uint8_t kKeyPageDown = 81;
-constexpr uint8_t kKeyF1 = 59;
-constexpr uint8_t kKeyF12 = 70;
-constexpr uint8_t kKeyCtrlF1 = 94;
-constexpr uint8_t kKeyCtrlF8 = 101;
-constexpr uint8_t kKeyCtrlF9 = 102;
-constexpr uint8_t kKeyCtrlF10 = 103;
-constexpr uint8_t kKeyCtrlF12 = 105;
-constexpr uint8_t kKeyCtrlLeft = 115;
-constexpr uint8_t kKeyCtrlRight = 116;
-constexpr uint8_t kKeyCtrlEnd = 117;
-constexpr uint8_t kKeyCtrlPageDown = 118;
-constexpr uint8_t kKeyCtrlHome = 119;
-constexpr uint8_t kKeyCtrlPageUp = 132;
 
 constexpr int kPageStep = 10;
 constexpr int kCurrentColour = 14;  // yellow
@@ -117,10 +95,9 @@ void SettleAfterMove(Menu& m) {
 }
 
 bool EndsRun(uint8_t code) {
-  return (code >= kKeyF1 && code <= kKeyF12) || code == kKeyLeft || code == kKeyRight ||
-         (code >= kKeyCtrlF1 && code <= kKeyCtrlF8) ||
-         (code >= kKeyCtrlF10 && code <= kKeyCtrlF12) || code == kKeyCtrlLeft ||
-         code == kKeyCtrlRight;
+  return (code >= kF1 && code <= kF12) || code == kLeft || code == kRight ||
+         (code >= kCtrlF1 && code <= kCtrlF8) || (code >= kCtrlF10 && code <= kCtrlF12) ||
+         code == kCtrlLeft || code == kCtrlRight;
 }
 
 enum class Step { kGoOn, kEnd };
@@ -129,7 +106,7 @@ enum class Step { kGoOn, kEnd };
 bool Move(Menu& m, uint8_t code, bool shift) {
   const int last = m.Count() - 1;
   switch (code) {
-    case kKeyDown:
+    case kDown:
       if (shift && m.IsItem(m.current) && !IsMarked(m, m.current)) {
         Buzz();
         SetMark(m, m.current, 1);
@@ -137,35 +114,35 @@ bool Move(Menu& m, uint8_t code, bool shift) {
       ++m.current;
       if (shift) SetMark(m, m.current, 1);
       return true;
-    case kKeyUp:
+    case kUp:
       if (shift) SetMark(m, m.current, 0);
       --m.current;
       return true;
-    case kKeyPageUp:
+    case kPageUp:
       m.current -= kPageStep;
       return true;
-    case kKeyPageDown:
+    case kPageDown:
       m.current += kPageStep;
       return true;
-    case kKeyHome:
-    case kKeyCtrlPageUp:
+    case kHome:
+    case kCtrlPageUp:
       if (shift && m.IsItem(m.current)) SetMarks(m, 0, m.current, 0);
       Buzz();
       m.current = 0;
       return true;
-    case kKeyEnd:
-    case kKeyCtrlPageDown:
+    case kEnd:
+    case kCtrlPageDown:
       if (shift && m.IsItem(m.current)) SetMarks(m, m.current, last, 1);
       Buzz();
       m.current = last;
       return true;
-    case kKeyCtrlHome:
+    case kCtrlHome:
       if (!shift) return false;
       if (m.IsItem(m.current)) SetMarks(m, 0, m.current, 1);
       Buzz();
       m.current = 0;
       return true;
-    case kKeyCtrlEnd:
+    case kCtrlEnd:
       if (!shift) return false;
       if (m.IsItem(m.current)) SetMarks(m, m.current, last, 0);
       m.current = last;
@@ -177,7 +154,7 @@ bool Move(Menu& m, uint8_t code, bool shift) {
 }
 
 Step ExtendedKey(Menu& m, uint8_t code, int64_t modifiers) {
-  if (code == kKeyCtrlF9) {
+  if (code == kCtrlF9) {
     if ((modifiers & platform::kAlt) == 0) return Step::kEnd;
     ScreenReview();
     return Step::kGoOn;
