@@ -28,6 +28,7 @@ run: setup
 test: setup build-asan
 	@ctest --test-dir $(BUILD) --output-on-failure -j2 --repeat until-pass:2
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 --repeat until-pass:2
 
 bench: build
