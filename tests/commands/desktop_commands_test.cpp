@@ -12,8 +12,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::CommandOutput;
-using test_support::WaitUntil;
+using x_session::Output;
+using x_session::Eventually;
 using test_support::XDesktopServer;
 using testing_support::W;
 
@@ -129,7 +129,7 @@ class DesktopTest : public command_test::CommandTest {
   // Starts a client whose window gets `title` and waits until it is the active window.
   void StartActive(const std::vector<std::string>& argv, const std::string& title) {
     Start(argv);
-    ASSERT_TRUE(WaitUntil([&] { return server_->ActiveTitle() == title; }))
+    ASSERT_TRUE(Eventually([&] { return server_->ActiveTitle() == title; }))
         << "active: " << server_->ActiveTitle();
   }
   // An xterm whose shell copies what is typed into `file` until Ctrl+D. Each xterm gets a title
@@ -141,12 +141,12 @@ class DesktopTest : public command_test::CommandTest {
     StartActive({"xterm", "-T", title, "-e", "sh", "-c",
                  "stty -echo; touch " + ready + "; exec cat > " + file},
                 title);
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }));
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(ready); }));
     std::this_thread::sleep_for(100ms);
   }
   std::string Typed(const std::string& file) {
     std::string text;
-    WaitUntil([&] {
+    Eventually([&] {
       text = testing_support::ReadFile(file);
       return !text.empty() && text.back() == '\n';
     });
@@ -154,7 +154,7 @@ class DesktopTest : public command_test::CommandTest {
   }
   std::string XevLog(const std::string& file, const std::string& wanted) {
     std::string text;
-    WaitUntil([&] {
+    Eventually([&] {
       text = testing_support::ReadFile(file);
       return text.find(wanted) != std::string::npos;
     });
@@ -165,7 +165,7 @@ class DesktopTest : public command_test::CommandTest {
     // xev's reports reach the file line by line.
     Start({"sh", "-c",
            "exec stdbuf -oL xev -name xev -geometry 400x400+0+0 -event " + events + " > " + file});
-    ASSERT_TRUE(WaitUntil([&] { return server_->ActiveTitle() == "xev"; })) << server_->ActiveTitle();
+    ASSERT_TRUE(Eventually([&] { return server_->ActiveTitle() == "xev"; })) << server_->ActiveTitle();
   }
   std::string WindowState(const std::string& title) {
     return server_->Xprop("-id " + server_->WindowNamed(title) + " _NET_WM_STATE");
@@ -218,10 +218,10 @@ TEST_F(DesktopTest, ClicaClicksOnTheScreenAndRelativeToTheWindowInFront) {
   StartXev(log, "button");
   // Where xev's window stands, and the frame the window manager put around it.
   const std::string id = server_->WindowNamed("xev");
-  const std::string corner = CommandOutput("DISPLAY=" + server_->Name() + " xwininfo -id " + id +
+  const std::string corner = Output("DISPLAY=" + server_->Name() + " xwininfo -id " + id +
                                            " | grep -E 'Absolute upper-left [XY]'");
   std::string extents;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(Eventually([&] {
     extents = server_->Xprop("-id " + id + " _NET_FRAME_EXTENTS");
     return extents.find(" = ") != std::string::npos;
   }));
@@ -239,7 +239,7 @@ TEST_F(DesktopTest, ClicaClicksOnTheScreenAndRelativeToTheWindowInFront) {
       "root:(" + std::to_string(x - left + 14) + "," + std::to_string(y - top + 24) + ")";
   std::string text;
   size_t presses = 0;
-  WaitUntil([&] {
+  Eventually([&] {
     text = testing_support::ReadFile(log);
     presses = 0;
     for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
@@ -254,7 +254,7 @@ TEST_F(DesktopTest, JanelaClosesMinimisesMaximisesAndRestoresWindowsByTitle) {
   Start({"xmessage", "-name", "bloco", "-title", "Bloco de notas", "um"});
   Start({"xmessage", "-title", "Outro bloco", "dois"});
   // Both are listed by the window manager.
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(Eventually([&] {
     const std::string listed = server_->Xprop("-root _NET_CLIENT_LIST");
     const std::string one = server_->WindowNamed("Bloco de notas");
     const std::string two = server_->WindowNamed("Outro bloco");
@@ -263,25 +263,25 @@ TEST_F(DesktopTest, JanelaClosesMinimisesMaximisesAndRestoresWindowsByTitle) {
   }));
   ASSERT_FALSE(Fails("JANELA MINIMIZA \"de notas\""));
   EXPECT_EQ(state_->check_status, 0);
-  EXPECT_TRUE(WaitUntil([&] { return WindowState("Bloco de notas").find("HIDDEN") != std::string::npos; }));
+  EXPECT_TRUE(Eventually([&] { return WindowState("Bloco de notas").find("HIDDEN") != std::string::npos; }));
   ASSERT_FALSE(Fails("JANELA MAXIMIZA \"*bloco de\""));
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(Eventually([&] {
     const std::string state = WindowState("Bloco de notas");
     return state.find("MAXIMIZED_VERT") != std::string::npos && state.find("HIDDEN") == std::string::npos;
   }));
-  EXPECT_TRUE(WaitUntil([&] { return server_->ActiveTitle() == "Bloco de notas"; }));
+  EXPECT_TRUE(Eventually([&] { return server_->ActiveTitle() == "Bloco de notas"; }));
   ASSERT_FALSE(Fails("JANELA normal \"NOTAS*\""));
-  EXPECT_TRUE(WaitUntil([&] { return WindowState("Bloco de notas").find("MAXIMIZED") == std::string::npos; }));
+  EXPECT_TRUE(Eventually([&] { return WindowState("Bloco de notas").find("MAXIMIZED") == std::string::npos; }));
   // "*BLOCO" stands at the start: "Outro bloco" is not it.
   ASSERT_FALSE(Fails("JANELA FECHA \"*BLOCO\""));
   EXPECT_EQ(state_->check_status, 0);
-  EXPECT_TRUE(WaitUntil([&] { return server_->WindowNamed("Bloco de notas").empty(); }));
+  EXPECT_TRUE(Eventually([&] { return server_->WindowNamed("Bloco de notas").empty(); }));
   EXPECT_FALSE(server_->WindowNamed("Outro bloco").empty());
   ASSERT_FALSE(Fails("JANELA FECHA \"*BLOCO\""));
   EXPECT_EQ(state_->check_status, 1);
   ASSERT_FALSE(Fails("JANELA FECHA \"bloco*\""));  // at the end: "Outro bloco"
   EXPECT_EQ(state_->check_status, 0);
-  EXPECT_TRUE(WaitUntil([&] { return server_->WindowNamed("Outro bloco").empty(); }));
+  EXPECT_TRUE(Eventually([&] { return server_->WindowNamed("Outro bloco").empty(); }));
 }
 
 TEST_F(DesktopTest, CapturaAndEsperaSeeTheActiveWindowsTitle) {
@@ -303,7 +303,7 @@ TEST_F(DesktopTest, CapturaAndEsperaSeeTheActiveWindowsTitle) {
 TEST_F(DesktopTest, TransfereUsesTheDesktopsClipboard) {
   SetVar("$a", W("texto copiado ação"));
   ASSERT_FALSE(Fails("TRANSFERE DE $a"));
-  EXPECT_EQ(CommandOutput("DISPLAY=" + server_->Name() + " xclip -o -selection clipboard"),
+  EXPECT_EQ(Output("DISPLAY=" + server_->Name() + " xclip -o -selection clipboard"),
             "texto copiado ação");
   ASSERT_EQ(server_->Run("printf 'de fora é' | xclip -i -selection clipboard"), 0);
   ASSERT_FALSE(Fails("TRANSFERE PARA $b"));

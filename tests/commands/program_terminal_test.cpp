@@ -10,15 +10,15 @@
 
 namespace {
 
-using test_support::CommandOutput;
-using test_support::WaitUntil;
+using x_session::Output;
+using x_session::Eventually;
 
 class PrivateTmux {
  public:
   PrivateTmux() : socket_("oraven-programs-" + std::to_string(getpid())) {}
   ~PrivateTmux() { Run("kill-server"); }
   std::string Run(const std::string& arguments) {
-    return CommandOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
   }
   std::string Screen() { return Run("capture-pane -p -t 0"); }
 
@@ -39,23 +39,23 @@ TEST(ProgramInTerminalTest, TheProgramGetsTheTerminalAndTheConsoleComesBack) {
   tmux.Run("new-session -d -x 100 -y 30 'env HOME=" + h + " XDG_CONFIG_HOME=" + h +
            " XDG_DATA_HOME=" + h + " ORAVEN_C=" + h + " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null " +
            ORAVEN_ROTALINO + " " + script + "; echo FIM=$?; sleep 60'");
-  ASSERT_TRUE(WaitUntil([&] { return tmux.Screen().find("FILHO NO TERMINAL") != std::string::npos; }))
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("FILHO NO TERMINAL") != std::string::npos; }))
       << tmux.Screen();
   // The terminal is in its normal modes: the typed line is echoed and read as a line.
   tmux.Run("send-keys -t 0 o l a");
-  EXPECT_TRUE(WaitUntil([&] { return tmux.Screen().find("ola") != std::string::npos; }));
+  EXPECT_TRUE(Eventually([&] { return tmux.Screen().find("ola") != std::string::npos; }));
   tmux.Run("send-keys -t 0 Enter");
-  EXPECT_TRUE(WaitUntil([&] { return testing_support::ReadFile(h + "/lido.txt") == "ola\n"; }));
+  EXPECT_TRUE(Eventually([&] { return testing_support::ReadFile(h + "/lido.txt") == "ola\n"; }));
   // The console drew itself again: its own rows, and nothing of the program's screen.
   std::string screen;
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(Eventually([&] {
     screen = tmux.Screen();
     return screen.find("antes do programa") == 0 &&
            screen.find("depois do programa") != std::string::npos &&
            screen.find("FILHO NO TERMINAL") == std::string::npos;
   })) << screen;
   tmux.Run("send-keys -t 0 Enter");
-  EXPECT_TRUE(WaitUntil([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
+  EXPECT_TRUE(Eventually([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
 }
 
 }  // namespace

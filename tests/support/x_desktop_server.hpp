@@ -14,57 +14,27 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/x_session.hpp"
+
 namespace test_support {
-
-template <typename Test>
-bool WaitUntil(Test test, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  return true;
-}
-
-// Standard output of a shell command.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 class XDesktopServer {
  public:
   enum class Manager { kNone, kOpenbox };
 
   explicit XDesktopServer(Manager manager) {
-    for (int n = 100 + getpid() % 80; n < 260; ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      name_ = ":" + std::to_string(n);
-      server_ = Start({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (WaitUntil([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5)) &&
-          WaitUntil([&] { return Run("xprop -root >/dev/null 2>&1") == 0; })) {
-        break;
-      }
-      Stop(server_);
-      server_ = -1;
-    }
-    if (server_ > 0 && manager == Manager::kOpenbox) {
-      clients_.push_back(Start({"openbox"}));
-      running_ = WaitUntil(
+    if (!server_.Running()) return;
+    name_ = server_.Name();
+    if (manager == Manager::kOpenbox) {
+      Start({"openbox"});
+      running_ = x_session::Eventually(
           [&] { return Xprop("-root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
     } else {
-      running_ = server_ > 0;
+      running_ = true;
     }
   }
   ~XDesktopServer() {
     for (auto it = clients_.rbegin(); it != clients_.rend(); ++it) Stop(*it);
-    if (server_ > 0) Stop(server_);
   }
   XDesktopServer(const XDesktopServer&) = delete;
   XDesktopServer& operator=(const XDesktopServer&) = delete;
@@ -84,7 +54,7 @@ class XDesktopServer {
       execvp(args[0], args.data());
       _exit(127);
     }
-    if (!argv.empty() && argv[0] != "Xvfb") clients_.push_back(child);
+    clients_.push_back(child);
     return child;
   }
   // Ends a client (or the server) and waits for it.
@@ -92,7 +62,7 @@ class XDesktopServer {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     int status = 0;
-    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(5))) {
+    if (!x_session::Eventually([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(5))) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
     }
@@ -103,12 +73,12 @@ class XDesktopServer {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Xprop(const std::string& arguments) const {
-    return CommandOutput("DISPLAY=" + name_ + " xprop " + arguments + " 2>/dev/null");
+    return x_session::Output("DISPLAY=" + name_ + " xprop " + arguments + " 2>/dev/null");
   }
   // The id (as xprop prints it, "0x...") of the first window whose name is `title`; empty
   // when there is none.
   std::string WindowNamed(const std::string& title) const {
-    std::string out = CommandOutput("DISPLAY=" + name_ + " xwininfo -root -tree 2>/dev/null | grep '\"" +
+    std::string out = x_session::Output("DISPLAY=" + name_ + " xwininfo -root -tree 2>/dev/null | grep '\"" +
                                     title + "\"' | head -1 | awk '{print $1}'");
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
@@ -127,8 +97,8 @@ class XDesktopServer {
   }
 
  private:
+  x_session::Xvfb server_;
   std::string name_;
-  pid_t server_ = -1;
   std::vector<pid_t> clients_;
   bool running_ = false;
 };

@@ -31,7 +31,7 @@ inline std::string Output(const std::string& command) {
 }
 
 template <typename Test>
-inline bool Eventually(Test test, std::chrono::milliseconds limit = 10s) {
+inline bool Eventually(Test test, std::chrono::milliseconds limit = 15s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!test()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -71,20 +71,40 @@ inline int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A private X server on the first free display number from 70.
+// A private X server. Xvfb picks a free display number itself and writes it to a pipe once
+// it accepts clients (-displayfd), so tests started side by side never race for a number.
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 70 + getpid() % 50; n < 200; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      name_ = ":" + std::to_string(n);
-      pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (Eventually([&] { return fs::exists(socket); }, 5s)) return;
-      Stop();
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
+          !freopen("/dev/null", "w", stderr)) {
+        _exit(126);
+      }
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(ready[1]);
+    pid_ = child;
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      Stop();
+      return;
+    }
+    name_ = ":" + number;
   }
   ~Xvfb() { Stop(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
   bool Running() const { return pid_ > 0; }
   const std::string& Name() const { return name_; }
 
