@@ -406,7 +406,9 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
       if (formatted.empty()) s.current.clear();
     }
     FillGap(s, diphones, out);
-    if (!formatted.empty()) s.previous = s.current;
+    // A word's first phoneme joins the last phoneme of the word before: the word header and
+    // the empty line between them leave the previous phoneme as it was.
+    if (!formatted.empty() && !s.current.empty()) s.previous = s.current;
     out.push_back(std::move(formatted));
   }
   return out;
