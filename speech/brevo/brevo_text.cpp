@@ -66,11 +66,8 @@ std::optional<std::string> ReadDataFile(const std::string& host_path) {
   return bytes;
 }
 
-std::optional<std::vector<std::string>> ReadDataLines(const std::string& host_path) {
-  std::optional<std::string> bytes = ReadDataFile(host_path);
-  if (!bytes) return std::nullopt;
+std::vector<std::string> SplitDataLines(std::string_view rest) {
   std::vector<std::string> lines;
-  std::string_view rest = *bytes;
   while (!rest.empty()) {
     const size_t end = rest.find_first_of("\r\n");
     lines.emplace_back(rest.substr(0, end));
@@ -80,6 +77,12 @@ std::optional<std::vector<std::string>> ReadDataLines(const std::string& host_pa
     rest.remove_prefix(next);
   }
   return lines;
+}
+
+std::optional<std::vector<std::string>> ReadDataLines(const std::string& host_path) {
+  std::optional<std::string> bytes = ReadDataFile(host_path);
+  if (!bytes) return std::nullopt;
+  return SplitDataLines(*bytes);
 }
 
 void ReportDataLine(std::string_view file, size_t line, std::string_view message) {

@@ -35,6 +35,8 @@ std::string_view Trim(std::string_view text);
 // of the engine comes near that.
 std::optional<std::vector<std::string>> ReadDataLines(const std::string& host_path);
 std::optional<std::string> ReadDataFile(const std::string& host_path);
+// The lines of a file's text, split at LF, CR LF and CR.
+std::vector<std::string> SplitDataLines(std::string_view text);
 
 // A bad line of a data file: "file:line: message" on standard error; `file` is a host path
 // (UTF-8), `message` Windows-1252.

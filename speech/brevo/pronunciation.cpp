@@ -207,20 +207,31 @@ bool LoadPronunciationData(const std::string& rules_path, const std::string& exc
   FreePronunciationData(data);
   const auto rule_lines = ReadDataLines(rules_path);
   if (!rule_lines) return false;
-  for (size_t n = 0; n < rule_lines->size(); ++n) {
-    const std::string& line = (*rule_lines)[n];
+  ParseLetterRules(*rule_lines, rules_path, data);
+  const auto exception_lines = ReadDataLines(exceptions_path);
+  if (!exception_lines) return false;
+  ParseExceptions(*exception_lines, data);
+  return true;
+}
+
+void ParseLetterRules(const std::vector<std::string>& lines, std::string_view rules_file,
+                      PronunciationData& data) {
+  for (auto& bucket : data.buckets) bucket.clear();
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
     LetterRule rule;
     if (ParseLetterRule(line, rule)) {
       AddLetterRule(data, std::move(rule));
-    } else if (!Trim(line).empty() && line.front() != ';') {
-      ReportDataLine(rules_path, n + 1,
-                     "regra sem alvo ignorada: " + line);
+    } else if (!rules_file.empty() && !Trim(line).empty() && line.front() != ';') {
+      ReportDataLine(rules_file, n + 1, "regra sem alvo ignorada: " + line);
     }
   }
-  const auto exception_lines = ReadDataLines(exceptions_path);
-  if (!exception_lines) return false;
+}
+
+void ParseExceptions(const std::vector<std::string>& lines, PronunciationData& data) {
+  data.exceptions.clear();
   size_t count = 0;
-  for (const std::string& raw : *exception_lines) {
+  for (const std::string& raw : lines) {
     if (count >= PronunciationData::kMaxExceptions) break;
     const std::string line = LocaleUpper(std::string_view(raw).substr(0, kExceptionLineLimit));
     if (line.empty()) continue;
@@ -233,7 +244,6 @@ bool LoadPronunciationData(const std::string& rules_path, const std::string& exc
   }
   std::stable_sort(data.exceptions.begin(), data.exceptions.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  return true;
 }
 
 std::string LookupException(const PronunciationData& data, std::string_view word) {

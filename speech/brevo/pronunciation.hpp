@@ -32,6 +32,11 @@ struct PronunciationData {
 bool LoadPronunciationData(const std::string& rules_path, const std::string& exceptions_path,
                            PronunciationData& data);
 void FreePronunciationData(PronunciationData& data);
+// The same from the files' lines; `rules_file` names the rules file in reports (none when
+// empty).
+void ParseLetterRules(const std::vector<std::string>& lines, std::string_view rules_file,
+                      PronunciationData& data);
+void ParseExceptions(const std::vector<std::string>& lines, PronunciationData& data);
 
 // Parses one rules-file line; false for comments and lines without a target.
 bool ParseLetterRule(std::string_view line, LetterRule& rule);

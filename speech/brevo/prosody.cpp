@@ -187,6 +187,8 @@ std::string PitchPoint(const LineState& s, size_t which, int position, const Pro
   const int percent = t.pitch_table[digit - '0'];
   if (percent == 0) return "";
   const auto hertz = static_cast<int64_t>(percent * factors.pitch * t.base_hertz + kRoundingGuard);
+  // A negative table value or base frequency would ask the voice for an impossible pitch.
+  if (hertz / 100 <= 0) return "";
   return " " + std::to_string(position) + " " + std::to_string(hertz / 100);
 }
 
@@ -219,7 +221,10 @@ std::string FormatPhoneme(std::string_view line, bool last_of_word, LineState& s
       else if (s.word_length > 9) base = base * 90 / 100;
     }
   }
-  const auto product = static_cast<int64_t>(base * s.percent * factors.rate + kRoundingGuard);
+  // A negative duration (from the file, or a rate above 12) would be a malformed line for the
+  // voice: such phonemes last nothing.
+  const auto product =
+      std::max<int64_t>(0, static_cast<int64_t>(base * s.percent * factors.rate + kRoundingGuard));
   std::string out = symbol + " " + std::to_string(product / 100);
   switch (s.stress) {
     case 0:

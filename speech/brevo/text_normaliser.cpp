@@ -201,7 +201,13 @@ bool LoadAbbreviations(const std::string& host_path, AbbreviationTable& table) {
   table.entries.clear();
   const auto lines = ReadDataLines(host_path);
   if (!lines) return false;
-  for (const std::string& raw : *lines) {
+  ParseAbbreviations(*lines, table);
+  return true;
+}
+
+void ParseAbbreviations(const std::vector<std::string>& lines, AbbreviationTable& table) {
+  table.entries.clear();
+  for (const std::string& raw : lines) {
     const std::string_view line = Trim(raw);
     if (line.empty() || line.front() == ';') continue;
     if (table.entries.size() >= AbbreviationTable::kCapacity) break;
@@ -214,7 +220,6 @@ bool LoadAbbreviations(const std::string& host_path, AbbreviationTable& table) {
     const std::string_view expansion = Trim(line.substr(equals + 1).substr(0, 999));
     table.entries.emplace_back(key, std::string(expansion));
   }
-  return true;
 }
 
 std::string LookupAbbreviation(const AbbreviationTable& table, std::string_view word) {

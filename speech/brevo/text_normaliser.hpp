@@ -20,6 +20,8 @@ struct AbbreviationTable {
 // Empties the table, then reads the abbreviation file at `host_path` (key "=" expansion per
 // line, ";" comments); false when the file cannot be read.
 bool LoadAbbreviations(const std::string& host_path, AbbreviationTable& table);
+// The same from the file's lines.
+void ParseAbbreviations(const std::vector<std::string>& lines, AbbreviationTable& table);
 // Expansion of `word` (compared upper-cased), empty when absent.
 std::string LookupAbbreviation(const AbbreviationTable& table, std::string_view word);
 

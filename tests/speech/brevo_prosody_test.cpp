@@ -217,6 +217,11 @@ TEST(BrevoPhonemeLines, GapsTakeTheGlideOrSilenceAndTheR2Rule) {
   EXPECT_EQ(BuildPhonemeLines({";555|ka", "k", "a", "", ";555|ka", "k", "a", ""}, t,
                               ParseDiphoneList("_ k\nk a\na k\n"), {}),
             (Lines{";ka", "k 60 50 200", "a 100", "", ";ka", "k 60 50 200", "a 100", ""}));
+  // Negative values from a bad file ask nothing impossible of the voice.
+  ProsodyTables odd = t;
+  odd.durations = {{"a", -40}};
+  odd.pitch_table[5] = -100;
+  EXPECT_EQ(BuildPhonemeLines({";555|a", "a", ""}, odd, ParseDiphoneList("_ a"), {})[1], "a 0");
   // No TABHERTZ: no points at all.
   ProsodyTables flat = t;
   flat.pitch_table = {};
