@@ -255,6 +255,8 @@ bool SpeakUtterance(BrevoEngine& engine, std::string_view text) {
   bool failed = false;
   std::vector<short> buffer(kReadSamples);
   for (size_t i = 0; i < lines.size() && engine.library; ++i) {
+    // A waiting key has already silenced the device: the rest would only be dropped.
+    if (!engine.wav_open && Host().stop_requested && Host().stop_requested()) break;
     const bool last = i + 1 == lines.size();
     if (lines[i].empty() && !last) continue;
     std::string line = lines[i] + "\r\n";

@@ -230,6 +230,21 @@ TEST_F(BrevoEngineTest, LongUtterancesPlayInPiecesOf64000Bytes) {
   EXPECT_GT(device_.samples.size(), 40u * 500 * 16);
 }
 
+TEST_F(BrevoEngineTest, AWaitingKeyEndsTheUtteranceButNotAFile) {
+  ASSERT_TRUE(Start());
+  key_waiting_ = true;
+  fake.calls.clear();
+  EXPECT_TRUE(SpeakUtterance(engine_, "casa"));
+  EXPECT_EQ(fake.calls, (Lines{"reset", "noerror -63"}));
+  EXPECT_TRUE(device_.samples.empty());
+  CloseBrevo(engine_);
+  engine_.output_file = "c:\\fala.wav";
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(SpeakUtterance(engine_, "casa"));
+  CloseBrevo(engine_);
+  EXPECT_GT(testing_support::ReadFile(home_.Path("c/fala.wav")).size(), 44u);
+}
+
 TEST_F(BrevoEngineTest, ARefusedLineReloadsTheLibraryAndTheUtteranceGoesOn) {
   ASSERT_TRUE(Start());
   fake.calls.clear();
