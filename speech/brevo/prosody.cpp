@@ -245,9 +245,11 @@ std::string FormatPhoneme(std::string_view line, bool last_of_word, LineState& s
   return out;
 }
 
-// Bridges a pair the voice lacks with a short glide or silence.
+// Bridges a pair the voice lacks with a short glide or silence. Silence after silence needs no
+// diphone: a glide there would be heard as an "i" between two pauses.
 void FillGap(const LineState& s, const DiphoneList& diphones, std::vector<std::string>& out) {
   if (s.current.empty() || diphones.Has(s.previous, s.current)) return;
+  if (s.previous == "_" && s.current == "_") return;
   if (s.previous == "r2" && diphones.Has("r2", "_")) {
     out.emplace_back("_ 50");
   } else {
@@ -397,10 +399,11 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
   for (size_t i = 0; i < phonemes.size(); ++i) {
     const std::string& line = phonemes[i];
     std::string formatted;
+    const bool is_header = line.size() >= 5 && line.front() == ';' && line[4] == '|';
     if (line.empty()) {
       s.percent = 100;
       s.current.clear();
-    } else if (line.front() == ';' && line.size() >= 5 && line[4] == '|') {
+    } else if (is_header) {
       s.code = line.substr(1, 3);
       formatted = ";" + line.substr(5);
       s.word_length = formatted.size();
@@ -410,7 +413,8 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
       formatted = FormatPhoneme(line, last_of_word, s, tables, factors);
       if (formatted.empty()) s.current.clear();
     }
-    FillGap(s, diphones, out);
+    // A word header is a comment for the library: it adds no phoneme, so no pair to bridge.
+    if (!is_header) FillGap(s, diphones, out);
     // A word's first phoneme joins the last phoneme of the word before: the word header and
     // the empty line between them leave the previous phoneme as it was.
     if (!formatted.empty() && !s.current.empty()) s.previous = s.current;

@@ -101,7 +101,8 @@ TEST_F(BrevoDataTest, StressIsMarkedOncePerWord) {
   EXPECT_EQ(stressed, 1);
 }
 
-// After the bridges, every neighbouring pair is a diphone of the voice.
+// After the bridges, every neighbouring pair is a diphone of the voice (two pauses in a row
+// are silence and need none).
 TEST_F(BrevoDataTest, EveryPairHandedToTheVoiceIsInItsDiphoneList) {
   const char* const texts[] = {
       "Menu principal. Carregando lista de canais.",
@@ -118,7 +119,8 @@ TEST_F(BrevoDataTest, EveryPairHandedToTheVoiceIsInItsDiphoneList) {
     for (const std::string& line : PhonemeLinesOf(*engine_, W(text))) {
       if (line.empty() || line[0] == ';') continue;
       const std::string symbol = line.substr(0, line.find(' '));
-      EXPECT_TRUE(engine_->diphones.Has(previous, symbol))
+      const bool silence = previous == "_" && symbol == "_";
+      EXPECT_TRUE(silence || engine_->diphones.Has(previous, symbol))
           << previous << "-" << symbol << " in: " << text;
       previous = symbol;
     }

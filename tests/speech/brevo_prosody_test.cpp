@@ -217,6 +217,10 @@ TEST(BrevoPhonemeLines, GapsTakeTheGlideOrSilenceAndTheR2Rule) {
   EXPECT_EQ(BuildPhonemeLines({";555|ka", "k", "a", "", ";555|ka", "k", "a", ""}, t,
                               ParseDiphoneList("_ k\nk a\na k\n"), {}),
             (Lines{";ka", "k 60 50 200", "a 100", "", ";ka", "k 60 50 200", "a 100", ""}));
+  // Headers add no phoneme and pauses join pauses: neither is bridged, even by a voice
+  // without the pair of two silences.
+  EXPECT_EQ(BuildPhonemeLines({";555|,", "_,", ";555|", "__", ""}, t, ParseDiphoneList("_ y\n"), {}),
+            (Lines{";,", "_ 200 50 200", ";", "_ 300 50 200", ""}));
   // Negative values from a bad file ask nothing impossible of the voice.
   ProsodyTables odd = t;
   odd.durations = {{"a", -40}};
