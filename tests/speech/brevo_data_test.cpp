@@ -86,6 +86,7 @@ TEST_F(BrevoDataTest, WordsBecomeBrazilianPhonemes) {
       {"e o", "i u2"},
       {"cinqüenta", "s in k w en t a2"},
       {"gêmeos quê", "j e m e u2 s2 k e"},
+      {"transferência índice", "t r an s2 f e r en s i a2 in dj i s y"},
       {"Dr. Silva", "d o t o r2 s i w v a2"},
       {"12", "d o z y"},
   };
