@@ -25,14 +25,19 @@ namespace brevo = speech::brevo;
 
 constexpr const char* kParagraph =
     "Menu principal. Carregando lista de canais. A lista tem 1.234 canais em 27 grupos; o "
-    "grupo de not\xED" "cias come\xE7" "a no canal 15. Use as setas para escolher um canal e "
-    "tecle Enter para assistir, ou Esc para voltar. O Dr. Silva gravou 3 epis\xF3" "dios "
+    "grupo de not\xED"
+    "cias come\xE7"
+    "a no canal 15. Use as setas para escolher um canal e "
+    "tecle Enter para assistir, ou Esc para voltar. O Dr. Silva gravou 3 epis\xF3"
+    "dios "
     "novos hoje, \xE0s 20:30, e eles j\xE1 est\xE3o na lista de downloads.";
 constexpr const char* kSentence = "Menu principal.";
 
 // The silent stand-in: each phoneme line becomes its duration of zero samples.
 int pending = 0;
-int NullInit(char*) { return 0; }
+int NullInit(char*) {
+  return 0;
+}
 int NullWrite(char* line) {
   const std::string text(line);
   const size_t blank = text.find(' ');
@@ -45,7 +50,9 @@ int NullRead(short* buffer, int count) {
   pending -= n;
   return n;
 }
-int NullOther() { return 0; }
+int NullOther() {
+  return 0;
+}
 
 class NullLibrary final : public platform::SharedLibrary {
  public:

@@ -33,7 +33,8 @@ BrevoSettings ReadBrevoSettings() {
           ? host.read_registry("HKEY_LOCAL_MACHINE", "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\")
           : std::nullopt;
   // The registered database is a path ending in "br4": its folder holds the data files.
-  if (registered) folder = registered->substr(0, registered->size() - std::min<size_t>(3, registered->size()));
+  if (registered)
+    folder = registered->substr(0, registered->size() - std::min<size_t>(3, registered->size()));
   settings.folder = SettingOr("DIR", folder);
   if (settings.folder.empty() || settings.folder.back() != '\\') settings.folder += '\\';
   return settings;

@@ -80,7 +80,9 @@ bool LoadDataFiles(BrevoEngine& engine, std::string_view rules, std::string_view
   if (!LoadProsody(platform::MapPath(prosody_name), prosody_name, engine.prosody,
                    Host().show_message) ||
       !LoadDiphoneList(FileOrDefault(diphones, "portug.dfn"), engine.diphones)) {
-    SetLastError(engine, "Erro no arquivo de pros\xF3" "dia");
+    SetLastError(engine,
+                 "Erro no arquivo de pros\xF3"
+                 "dia");
     return false;
   }
   return true;
@@ -94,7 +96,9 @@ bool OpenOutputFile(BrevoEngine& engine) {
   engine.wav.write(header.data(), static_cast<std::streamsize>(header.size()));
   engine.wav.flush();
   if (!engine.wav) {
-    SetLastError(engine, "Arquivo de sa\xED" "da n\xE3o pode ser criado");
+    SetLastError(engine,
+                 "Arquivo de sa\xED"
+                 "da n\xE3o pode ser criado");
     engine.wav.close();
     return false;
   }
@@ -149,12 +153,12 @@ class Delivery {
 }  // namespace
 
 const char* const kMbrolaFunctionNames[23] = {
-    "init_MBR",       "write_MBR",          "flush_MBR",          "read_MBR",
-    "close_MBR",      "reset_MBR",          "setNoError_MBR",     "init_rename_MBR",
-    "readtype_MBR",   "lastError_MBR",      "lastErrorStr_MBR",   "getNoError_MBR",
-    "setFreq_MBR",    "getFreq_MBR",        "setVolumeRatio_MBR", "getVolumeRatio_MBR",
-    "getVersion_MBR", "getDatabaseInfo_MBR", "setParser_MBR",     "init_Phone",
-    "reset_Phone",    "close_Phone",        "appendf0_Phone"};
+    "init_MBR",       "write_MBR",           "flush_MBR",          "read_MBR",
+    "close_MBR",      "reset_MBR",           "setNoError_MBR",     "init_rename_MBR",
+    "readtype_MBR",   "lastError_MBR",       "lastErrorStr_MBR",   "getNoError_MBR",
+    "setFreq_MBR",    "getFreq_MBR",         "setVolumeRatio_MBR", "getVolumeRatio_MBR",
+    "getVersion_MBR", "getDatabaseInfo_MBR", "setParser_MBR",      "init_Phone",
+    "reset_Phone",    "close_Phone",         "appendf0_Phone"};
 
 bool BindMbrola(platform::SharedLibrary& library, MbrolaApi& api) {
   void* found[23];
@@ -200,8 +204,8 @@ bool StartBrevo(BrevoEngine& engine, std::string_view database_name, std::string
                 std::string_view prosody, std::string_view diphones) {
   if (!LoadLibrary(engine)) return false;
   const std::string key = "SOFTWARE\\TCTS\\Mbrola\\databases\\" + std::string(database_name) + "\\";
-  const auto registered = Host().read_registry ? Host().read_registry("HKEY_LOCAL_MACHINE", key)
-                                               : std::nullopt;
+  const auto registered =
+      Host().read_registry ? Host().read_registry("HKEY_LOCAL_MACHINE", key) : std::nullopt;
   engine.database_path = platform::MapPath(registered ? *registered : "c:\\telmar\\brevotts\\br4");
   if (InitDatabase(engine) < 0) {
     UnloadLibrary(engine);

@@ -31,11 +31,16 @@ char LocaleUpper(char c) {
   if (byte >= 'a' && byte <= 'z') return static_cast<char>(byte - 32);
   if (byte >= 0xE0 && byte != 0xF7 && byte != 0xFF) return static_cast<char>(byte - 32);
   switch (byte) {
-    case 0x9A: return '\x8A';  // š
-    case 0x9C: return '\x8C';  // œ
-    case 0x9E: return '\x8E';  // ž
-    case 0xFF: return '\x9F';  // ÿ
-    default: return c;
+    case 0x9A:
+      return '\x8A';  // š
+    case 0x9C:
+      return '\x8C';  // œ
+    case 0x9E:
+      return '\x8E';  // ž
+    case 0xFF:
+      return '\x9F';  // ÿ
+    default:
+      return c;
   }
 }
 
@@ -72,8 +77,8 @@ std::vector<std::string> SplitDataLines(std::string_view rest) {
     const size_t end = rest.find_first_of("\r\n");
     lines.emplace_back(rest.substr(0, end));
     if (end == std::string_view::npos) break;
-    const size_t next = (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n')
-                            ? end + 2 : end + 1;
+    const size_t next =
+        (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ? end + 2 : end + 1;
     rest.remove_prefix(next);
   }
   return lines;

@@ -137,15 +137,24 @@ const LetterRule* FindRule(const PronunciationData& data, std::string_view word,
 
 std::string_view PauseSymbol(char c) {
   switch (c) {
-    case '!': return "_!";
-    case '(': return "_(";
-    case ')': return "_)";
-    case ',': return "_,";
-    case '.': return "_.";
-    case ':': return "_:";
-    case ';': return "_;";
-    case '?': return "_?";
-    default: return "";
+    case '!':
+      return "_!";
+    case '(':
+      return "_(";
+    case ')':
+      return "_)";
+    case ',':
+      return "_,";
+    case '.':
+      return "_.";
+    case ':':
+      return "_:";
+    case ';':
+      return "_;";
+    case '?':
+      return "_?";
+    default:
+      return "";
   }
 }
 
@@ -250,9 +259,9 @@ std::string LookupException(const PronunciationData& data, std::string_view word
   std::string key = LocaleUpper(word);
   std::string suffix;
   while (!key.empty()) {
-    const auto hit = std::lower_bound(
-        data.exceptions.begin(), data.exceptions.end(), key,
-        [](const auto& entry, const std::string& k) { return entry.first < k; });
+    const auto hit =
+        std::lower_bound(data.exceptions.begin(), data.exceptions.end(), key,
+                         [](const auto& entry, const std::string& k) { return entry.first < k; });
     if (hit != data.exceptions.end() && hit->first == key) return hit->second + suffix;
     const char last = key.back();
     if (last != 'S' && last != 'M') break;
@@ -263,7 +272,7 @@ std::string LookupException(const PronunciationData& data, std::string_view word
 }
 
 bool IsUnstressedWord(std::string_view word) {
-  static constexpr std::string_view kFunctionWords[] = {"POR", "DAS", "DOS",
+  static constexpr std::string_view kFunctionWords[] = {"POR", "DAS",    "DOS",
                                                         "COM", "N\xC3O", "SIM"};
   if (word.size() < 3) return true;
   return std::find(std::begin(kFunctionWords), std::end(kFunctionWords), word) !=
@@ -287,20 +296,30 @@ int StressPosition(std::string_view input) {
     const bool aeo = InSet(c, "aeo");
     switch (state) {
       case 0:
-        if (aeo) answer = i, state = 1;
-        else if (c == 'u') answer = i, state = 10;
-        else if (c == 'i') answer = i, state = 20;
-        else if (c == 'm') state = 40;
-        else if (c != 's') state = 30;
+        if (aeo)
+          answer = i, state = 1;
+        else if (c == 'u')
+          answer = i, state = 10;
+        else if (c == 'i')
+          answer = i, state = 20;
+        else if (c == 'm')
+          state = 40;
+        else if (c != 's')
+          state = 30;
         break;
       case 1:
-        if (c == 'u') state = 4;
-        else if (InSet(c, kStressVowels)) return i;
-        else state = 2;
+        if (c == 'u')
+          state = 4;
+        else if (InSet(c, kStressVowels))
+          return i;
+        else
+          state = 2;
         break;
       case 2:
-        if (c == 'i' || c == 'u') answer = i, state = 3;
-        else if (aeo) return i;
+        if (c == 'i' || c == 'u')
+          answer = i, state = 3;
+        else if (aeo)
+          return i;
         break;
       case 3:
         if (aeo) return i;
@@ -308,17 +327,22 @@ int StressPosition(std::string_view input) {
         state = 5;
         break;
       case 4:
-        if (c == 'g' || c == 'q') answer = i + 2, state = 2;
-        else return i + 1;
+        if (c == 'g' || c == 'q')
+          answer = i + 2, state = 2;
+        else
+          return i + 1;
         break;
       case 5:
         return (c == 'g' || c == 'q') ? i + 2 : i + 1;
       case 10:
         return InSet(c, "aeio") ? i : answer;
       case 20:
-        if (aeo) answer = i;
-        else if (c == 'u') state = 21;
-        else return answer;
+        if (aeo)
+          answer = i;
+        else if (c == 'u')
+          state = 21;
+        else
+          return answer;
         break;
       case 21:
         return (c == 'g' || c == 'q') ? i + 2 : i + 1;
@@ -327,8 +351,10 @@ int StressPosition(std::string_view input) {
         break;
       case 40:
         if (InSet(c, "iou")) return i;
-        if (c == 'a' || c == 'e') answer = i, state = 1;
-        else state = 0;
+        if (c == 'a' || c == 'e')
+          answer = i, state = 1;
+        else
+          state = 0;
         break;
     }
   }
@@ -373,7 +399,8 @@ std::vector<std::string> PhonetiseWords(const PronunciationData& data,
   std::vector<std::string> list;
   for (const std::string& line : word_lines) {
     list.push_back(";" + line);
-    const std::string token = LocaleUpper(std::string_view(line).substr(std::min<size_t>(4, line.size())));
+    const std::string token =
+        LocaleUpper(std::string_view(line).substr(std::min<size_t>(4, line.size())));
     if (token.empty()) {
       list.emplace_back("__");
       list.emplace_back();

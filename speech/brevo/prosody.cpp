@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kDurationSection = "[DURA\xC7\xC3O]";
 constexpr std::string_view kKeyWordSection = "[CHAVES]";
-constexpr std::string_view kRuleSection = "[PROS\xD3" "DIA]";
+constexpr std::string_view kRuleSection =
+    "[PROS\xD3"
+    "DIA]";
 constexpr std::string_view kNeutralCode = "555";
 constexpr int kStressedPercent = 145;
 // The product of floating factors is cut to an integer; a hair's breadth up keeps 8000.0 from
@@ -65,8 +67,12 @@ class Reporter {
   const ShowMessage& show_;
 };
 
-constexpr std::string_view kBadPhoneme = "Configura\xE7\xE3o da pros\xF3" "dia: fonema errado: ";
-constexpr std::string_view kBadKey = "Configura\xE7\xE3o da pros\xF3" "dia: chave errada: ";
+constexpr std::string_view kBadPhoneme =
+    "Configura\xE7\xE3o da pros\xF3"
+    "dia: fonema errado: ";
+constexpr std::string_view kBadKey =
+    "Configura\xE7\xE3o da pros\xF3"
+    "dia: chave errada: ";
 
 bool ParseDurations(const std::vector<std::string>& lines, size_t first, ProsodyTables& tables,
                     const Reporter& report) {
@@ -155,9 +161,9 @@ std::string_view TokenOf(std::string_view line) {
 
 std::string ClassOfWord(std::string_view word, const ProsodyTables& tables) {
   const std::string key = LocaleUpper(word);
-  const auto hit = std::lower_bound(
-      tables.key_words.begin(), tables.key_words.end(), key,
-      [](const auto& entry, const std::string& k) { return entry.first < k; });
+  const auto hit =
+      std::lower_bound(tables.key_words.begin(), tables.key_words.end(), key,
+                       [](const auto& entry, const std::string& k) { return entry.first < k; });
   if (hit != tables.key_words.end() && hit->first == key) return hit->second;
   return "XX";
 }
@@ -217,8 +223,10 @@ std::string FormatPhoneme(std::string_view line, bool last_of_word, LineState& s
     if (symbol.empty()) return "";
     base = DurationOf(symbol, t);
     if (s.stress < 2) {
-      if (s.word_length > 13) base = base * 80 / 100;
-      else if (s.word_length > 9) base = base * 90 / 100;
+      if (s.word_length > 13)
+        base = base * 80 / 100;
+      else if (s.word_length > 9)
+        base = base * 90 / 100;
     }
   }
   // A negative duration (from the file, or a rate above 12) would be a malformed line for the
@@ -278,23 +286,30 @@ bool ParseProsody(const std::vector<std::string>& lines, std::string_view shown_
   if (!ParseDurations(lines, *durations, tables, report)) return false;
   const auto key_words = FindSection(lines, kKeyWordSection);
   if (!key_words) {
-    report("Pros\xF3" "dia: palavras chaves ausentes");
+    report(
+        "Pros\xF3"
+        "dia: palavras chaves ausentes");
     return false;
   }
   if (!ParseKeyWords(lines, *key_words, tables, report)) return false;
   const auto rules = FindSection(lines, kRuleSection);
   if (!rules) {
-    report("Pros\xF3" "dia: especifica\xE7\xF5" "es ausentes");
+    report(
+        "Pros\xF3"
+        "dia: especifica\xE7\xF5"
+        "es ausentes");
     return false;
   }
   return ParseRules(lines, *rules, tables, report);
 }
 
-bool LoadProsody(const std::string& host_path, std::string_view shown_name,
-                 ProsodyTables& tables, const ShowMessage& show) {
+bool LoadProsody(const std::string& host_path, std::string_view shown_name, ProsodyTables& tables,
+                 const ShowMessage& show) {
   const auto lines = ReadDataLines(host_path);
   if (!lines) {
-    Reporter(shown_name, show)("Configura\xE7\xE3o da pros\xF3" "dia n\xE3o foi achada");
+    Reporter(shown_name, show)(
+        "Configura\xE7\xE3o da pros\xF3"
+        "dia n\xE3o foi achada");
     return false;
   }
   return ParseProsody(*lines, shown_name, tables, show);
@@ -318,7 +333,8 @@ DiphoneList ParseDiphoneList(std::string_view text) {
     while (i < line.size() && !is_name(line[i])) ++i;
     const size_t second = i;
     while (i < line.size() && is_name(line[i])) ++i;
-    list.pairs.push_back(LocaleUpper(std::string(a) + "-" + std::string(line.substr(second, i - second))));
+    list.pairs.push_back(
+        LocaleUpper(std::string(a) + "-" + std::string(line.substr(second, i - second))));
   }
   std::sort(list.pairs.begin(), list.pairs.end());
   return list;
@@ -391,8 +407,7 @@ std::vector<std::string> AssignProsodyCodes(const std::vector<std::string>& toke
 }
 
 std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phonemes,
-                                           const ProsodyTables& tables,
-                                           const DiphoneList& diphones,
+                                           const ProsodyTables& tables, const DiphoneList& diphones,
                                            const VoiceFactors& factors) {
   std::vector<std::string> out;
   LineState s;

@@ -23,9 +23,9 @@ struct ProsodyTables {
   static constexpr size_t kMaxDurations = 100;
   static constexpr size_t kMaxKeyWords = 1000;
   static constexpr size_t kMaxRules = 300;
-  std::vector<std::pair<std::string, int>> durations;       // phoneme, milliseconds
+  std::vector<std::pair<std::string, int>> durations;          // phoneme, milliseconds
   std::vector<std::pair<std::string, std::string>> key_words;  // TChave, sorted by word
-  std::vector<ProsodyRule> rules;                             // TProsodia, in file order
+  std::vector<ProsodyRule> rules;                              // TProsodia, in file order
   // Kept from one load to the next, as a file without them leaves them.
   int base_hertz = 230;
   std::array<int, 10> pitch_table{};
@@ -42,8 +42,8 @@ using ShowMessage = std::function<void(std::string_view message)>;
 
 // Reads the prosody file at `host_path`; `shown_name` names it in messages. False, with the
 // message shown, on the faults that stop the engine.
-bool LoadProsody(const std::string& host_path, std::string_view shown_name,
-                 ProsodyTables& tables, const ShowMessage& show);
+bool LoadProsody(const std::string& host_path, std::string_view shown_name, ProsodyTables& tables,
+                 const ShowMessage& show);
 bool LoadDiphoneList(const std::string& host_path, DiphoneList& list);
 // The list from the text of a diphone definition file.
 DiphoneList ParseDiphoneList(std::string_view text);
@@ -65,8 +65,7 @@ struct VoiceFactors {
 
 // MBROLA lines ("a 87 50 230") from the phonetiser's list.
 std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phonemes,
-                                           const ProsodyTables& tables,
-                                           const DiphoneList& diphones,
+                                           const ProsodyTables& tables, const DiphoneList& diphones,
                                            const VoiceFactors& factors);
 
 }  // namespace speech::brevo

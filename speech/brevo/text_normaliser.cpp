@@ -10,66 +10,223 @@ namespace {
 
 constexpr int64_t kLargestNumber = 999'999'999'999'999;
 
-constexpr std::array<std::string_view, 10> kUnits = {
-    "zero", "um", "dois", "tr\xEAs", "quatro", "cinco", "seis", "sete", "oito", "nove"};
+constexpr std::array<std::string_view, 10> kUnits = {"zero",  "um",   "dois", "tr\xEAs", "quatro",
+                                                     "cinco", "seis", "sete", "oito",    "nove"};
 constexpr std::array<std::string_view, 10> kTeens = {
-    "dez",      "onze",   "doze",      "treze",     "quatorze",
-    "quinze",   "dezesseis", "dezessete", "dezoito", "dezenove"};
-constexpr std::array<std::string_view, 10> kTens = {
-    "", "", "vinte", "trinta", "quarenta", "cinq\xFC" "enta", "sessenta", "setenta", "oitenta",
-    "noventa"};
+    "dez",    "onze",      "doze",      "treze",   "quatorze",
+    "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
+constexpr std::array<std::string_view, 10> kTens = {"",
+                                                    "",
+                                                    "vinte",
+                                                    "trinta",
+                                                    "quarenta",
+                                                    "cinq\xFC"
+                                                    "enta",
+                                                    "sessenta",
+                                                    "setenta",
+                                                    "oitenta",
+                                                    "noventa"};
 constexpr std::array<std::string_view, 10> kHundreds = {
     "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
     "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 // Magnitudes of the trillions, billions, millions and thousands groups.
 constexpr std::array<std::string_view, 4> kMagnitudeOne = {"trilh\xE3o ", "bilh\xE3o ",
                                                            "milh\xE3o ", "mil "};
-constexpr std::array<std::string_view, 4> kMagnitudeMany = {"trilh\xF5" "es ", "bilh\xF5" "es ",
-                                                            "milh\xF5" "es ", "mil "};
+constexpr std::array<std::string_view, 4> kMagnitudeMany = {
+    "trilh\xF5"
+    "es ",
+    "bilh\xF5"
+    "es ",
+    "milh\xF5"
+    "es ",
+    "mil "};
 
 constexpr std::array<std::string_view, 10> kOrdinalUnits = {
-    "", "primeiro", "segundo", "terceiro", "quarto", "quinto", "sexto", "s\xE9timo", "oitavo",
-    "nono"};
-constexpr std::array<std::string_view, 10> kOrdinalTens = {
-    "",           "d\xE9" "cimo",        "vig\xE9simo",   "trig\xE9simo",
-    "quadrag\xE9simo", "quinquag\xE9simo", "sexag\xE9simo", "septuag\xE9simo",
-    "octag\xE9simo",   "nonag\xE9simo"};
-constexpr std::array<std::string_view, 10> kOrdinalHundreds = {
-    "",
-    "cent\xE9simo",
-    "ducent\xE9simo",
-    "tricent\xE9simo",
-    "quadrigent\xE9simo",
-    "quingent\xE9simo",
-    "seiscent\xE9simo",
-    "septigent\xE9simo",
-    "octigent\xE9simo",
-    "nongent\xE9simo"};
+    "",       "primeiro", "segundo",   "terceiro", "quarto",
+    "quinto", "sexto",    "s\xE9timo", "oitavo",   "nono"};
+constexpr std::array<std::string_view, 10> kOrdinalTens = {"",
+                                                           "d\xE9"
+                                                           "cimo",
+                                                           "vig\xE9simo",
+                                                           "trig\xE9simo",
+                                                           "quadrag\xE9simo",
+                                                           "quinquag\xE9simo",
+                                                           "sexag\xE9simo",
+                                                           "septuag\xE9simo",
+                                                           "octag\xE9simo",
+                                                           "nonag\xE9simo"};
+constexpr std::array<std::string_view, 10> kOrdinalHundreds = {"",
+                                                               "cent\xE9simo",
+                                                               "ducent\xE9simo",
+                                                               "tricent\xE9simo",
+                                                               "quadrigent\xE9simo",
+                                                               "quingent\xE9simo",
+                                                               "seiscent\xE9simo",
+                                                               "septigent\xE9simo",
+                                                               "octigent\xE9simo",
+                                                               "nongent\xE9simo"};
 
 // Names of the codes 32-126, then 161-220; the small letters and 224-252 borrow theirs.
-constexpr std::array<std::string_view, 95> kAsciiNames = {
-    "espa\xE7o", "exclama\xE7\xE3o", "aspas", "sustenido", "cifr\xE3o", "porcento",
-    "\xE9 comercial", "ap\xF3strofo", "abre par\xEAnteses", "fecha par\xEAnteses", "asterisco",
-    "mais", "v\xEDrgula", "tra\xE7o", "ponto", "barra", "z\xE9ro", "um", "dois", "tr\xEAs",
-    "quatro", "cinco", "seis", "s\xE9te", "oito", "n\xF3ve", "dois pontos", "ponto e v\xEDrgula",
-    "menor que", "igual", "maior que", "interroga\xE7\xE3o", "arr\xF4" "ba", "a", "b\xEA", " s\xEA",
-    " d\xEA", "\xE9", "\xE9" "fe", "j\xEA", "ag\xE1", "i", "j\xF3ta", "c\xE1", "\xE9le", "\xEAme",
-    "\xEAne", "\xF3", "p\xEA", "qu\xEA", "\xE9rre", "\xE9sse", "t\xEA", "u", "v\xEA", "d\xE1" "bliu",
-    "xis", "\xEDpsilon", "z\xEA", "abre colchete", "raiz", "fecha colchete", "circunflexo",
-    "sublinhado", "crase", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "abre chave", "barra vertical", "fecha chave", "til"};
-constexpr std::array<std::string_view, 60> kHighNames = {
-    "exclama\xE7\xE3o reversa", "centavos de d\xF3lar", "libras", "s\xEDmbolo de moeda", "iene",
-    "barra interrompida", "par\xE1grafo", "trema", "copyright", "ordinal feminino",
-    "Aspas esquerdas", "nega\xE7\xE3o", "h\xED" "fen", "Marca registrada", "m\xE1" "cron", "grau",
-    "mais ou menos", "elevado ao quadrado", "elevado ao cubo", "acento agudo", "mi", "pi",
-    "ponto no meio", "cedilha", "expoente um", "ordinal masculino", "aspas direitas", "um quarto",
-    "um meio", "tr\xEAs quartos", "interroga\xE7\xE3o reversa", "A grave", "A agudo",
-    "A circunflexo", "A com til", "A com trema", "A bola", "A \xC9", "C\xEA cedilha", "\xC9 grave",
-    "\xC9 agudo", "\xC9 circunflexo", "\xC9 com trema", "I grave", "I agudo", "I circunflexo",
-    "I com trema", "D\xEA cortado", "N com til", "\xD3 grave", "\xD3 agudo", "\xD3 circunflexo",
-    "\xD3 com til", "\xD3 tremado", "vezes", "\xD3 cortado", "U grave", "U agudo",
-    "U circunflexo", "U com trema"};
+constexpr std::array<std::string_view, 95> kAsciiNames = {"espa\xE7o",
+                                                          "exclama\xE7\xE3o",
+                                                          "aspas",
+                                                          "sustenido",
+                                                          "cifr\xE3o",
+                                                          "porcento",
+                                                          "\xE9 comercial",
+                                                          "ap\xF3strofo",
+                                                          "abre par\xEAnteses",
+                                                          "fecha par\xEAnteses",
+                                                          "asterisco",
+                                                          "mais",
+                                                          "v\xEDrgula",
+                                                          "tra\xE7o",
+                                                          "ponto",
+                                                          "barra",
+                                                          "z\xE9ro",
+                                                          "um",
+                                                          "dois",
+                                                          "tr\xEAs",
+                                                          "quatro",
+                                                          "cinco",
+                                                          "seis",
+                                                          "s\xE9te",
+                                                          "oito",
+                                                          "n\xF3ve",
+                                                          "dois pontos",
+                                                          "ponto e v\xEDrgula",
+                                                          "menor que",
+                                                          "igual",
+                                                          "maior que",
+                                                          "interroga\xE7\xE3o",
+                                                          "arr\xF4"
+                                                          "ba",
+                                                          "a",
+                                                          "b\xEA",
+                                                          " s\xEA",
+                                                          " d\xEA",
+                                                          "\xE9",
+                                                          "\xE9"
+                                                          "fe",
+                                                          "j\xEA",
+                                                          "ag\xE1",
+                                                          "i",
+                                                          "j\xF3ta",
+                                                          "c\xE1",
+                                                          "\xE9le",
+                                                          "\xEAme",
+                                                          "\xEAne",
+                                                          "\xF3",
+                                                          "p\xEA",
+                                                          "qu\xEA",
+                                                          "\xE9rre",
+                                                          "\xE9sse",
+                                                          "t\xEA",
+                                                          "u",
+                                                          "v\xEA",
+                                                          "d\xE1"
+                                                          "bliu",
+                                                          "xis",
+                                                          "\xEDpsilon",
+                                                          "z\xEA",
+                                                          "abre colchete",
+                                                          "raiz",
+                                                          "fecha colchete",
+                                                          "circunflexo",
+                                                          "sublinhado",
+                                                          "crase",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "",
+                                                          "abre chave",
+                                                          "barra vertical",
+                                                          "fecha chave",
+                                                          "til"};
+constexpr std::array<std::string_view, 60> kHighNames = {"exclama\xE7\xE3o reversa",
+                                                         "centavos de d\xF3lar",
+                                                         "libras",
+                                                         "s\xEDmbolo de moeda",
+                                                         "iene",
+                                                         "barra interrompida",
+                                                         "par\xE1grafo",
+                                                         "trema",
+                                                         "copyright",
+                                                         "ordinal feminino",
+                                                         "Aspas esquerdas",
+                                                         "nega\xE7\xE3o",
+                                                         "h\xED"
+                                                         "fen",
+                                                         "Marca registrada",
+                                                         "m\xE1"
+                                                         "cron",
+                                                         "grau",
+                                                         "mais ou menos",
+                                                         "elevado ao quadrado",
+                                                         "elevado ao cubo",
+                                                         "acento agudo",
+                                                         "mi",
+                                                         "pi",
+                                                         "ponto no meio",
+                                                         "cedilha",
+                                                         "expoente um",
+                                                         "ordinal masculino",
+                                                         "aspas direitas",
+                                                         "um quarto",
+                                                         "um meio",
+                                                         "tr\xEAs quartos",
+                                                         "interroga\xE7\xE3o reversa",
+                                                         "A grave",
+                                                         "A agudo",
+                                                         "A circunflexo",
+                                                         "A com til",
+                                                         "A com trema",
+                                                         "A bola",
+                                                         "A \xC9",
+                                                         "C\xEA cedilha",
+                                                         "\xC9 grave",
+                                                         "\xC9 agudo",
+                                                         "\xC9 circunflexo",
+                                                         "\xC9 com trema",
+                                                         "I grave",
+                                                         "I agudo",
+                                                         "I circunflexo",
+                                                         "I com trema",
+                                                         "D\xEA cortado",
+                                                         "N com til",
+                                                         "\xD3 grave",
+                                                         "\xD3 agudo",
+                                                         "\xD3 circunflexo",
+                                                         "\xD3 com til",
+                                                         "\xD3 tremado",
+                                                         "vezes",
+                                                         "\xD3 cortado",
+                                                         "U grave",
+                                                         "U agudo",
+                                                         "U circunflexo",
+                                                         "U com trema"};
 
 // One three-digit group, without its magnitude ("cento e vinte").
 std::string GroupWords(int group) {
@@ -108,7 +265,8 @@ std::string NumberToken(std::string_view text, size_t& pos) {
   if (run.find('-') != std::string_view::npos) {
     // Telephone numbers, dates and codes are read digit by digit.
     std::string out;
-    for (const char c : run) out += c == '-' ? std::string(" tra\xE7o") : " " + std::string(kUnits[c - '0']);
+    for (const char c : run)
+      out += c == '-' ? std::string(" tra\xE7o") : " " + std::string(kUnits[c - '0']);
     pos = run_end;
     return out;
   }
@@ -135,9 +293,9 @@ std::string NumberToken(std::string_view text, size_t& pos) {
     char gender;
     std::string_view plural;
   };
-  static constexpr OrdinalEnding kEndings[] = {
-      {"\xBA", 'm', ""}, {"\xAA", 'f', ""},   {"o.", 'm', ""},
-      {"a.", 'f', ""},   {"os.", 'm', "s"}, {"as.", 'f', "s"}};
+  static constexpr OrdinalEnding kEndings[] = {{"\xBA", 'm', ""}, {"\xAA", 'f', ""},
+                                               {"o.", 'm', ""},   {"a.", 'f', ""},
+                                               {"os.", 'm', "s"}, {"as.", 'f', "s"}};
   if (!rest.empty() && rest.front() != ' ') {
     for (const OrdinalEnding& e : kEndings) {
       if (rest.starts_with(e.ending)) {
@@ -174,7 +332,8 @@ std::string WordToken(std::string_view text, size_t& pos, const AbbreviationTabl
 
 void AppendNumbers(std::string_view text, size_t& pos, std::string& out) {
   out += " " + NumberToken(text, pos) + " ";
-  while (pos + 1 < text.size() && (text[pos] == ',' || text[pos] == '.') && IsDigit(text[pos + 1])) {
+  while (pos + 1 < text.size() && (text[pos] == ',' || text[pos] == '.') &&
+         IsDigit(text[pos + 1])) {
     out += text[pos] == ',' ? "v\xEDrgula " : "ponto ";
     ++pos;
     out += NumberToken(text, pos) + " ";

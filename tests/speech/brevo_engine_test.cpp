@@ -1,6 +1,8 @@
 // Tests of the Portuguese engine's start, close, utterances and driver, over a synthesis
 // library of the test's own that records every call and answers each phoneme line with its
 // duration in samples.
+#include "speech/brevo/brevo_engine.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include "platform/message_queue.hpp"
 #include "speech/brevo/brevo_driver.hpp"
-#include "speech/brevo/brevo_engine.hpp"
 #include "speech/speech_host.hpp"
 #include "tests/speech/fake_voice.hpp"
 #include "tests/support/temp_home.hpp"
@@ -43,7 +44,8 @@ int FakeWrite(char* line) {
   fake.calls.push_back(text);
   if (fake.writes++ == fake.refuse_write) return -1;
   const size_t blank = text.find(' ');
-  if (blank != std::string::npos && text[0] != ';') fake.pending += std::atoi(&text[blank + 1]) * 16;
+  if (blank != std::string::npos && text[0] != ';')
+    fake.pending += std::atoi(&text[blank + 1]) * 16;
   return 0;
 }
 int FakeFlush() {
@@ -183,7 +185,8 @@ TEST_F(BrevoEngineTest, StartFailures) {
     WriteData("portug");
     if (*c.missing_symbol) fake.missing.insert(c.missing_symbol);
     fake.init_result = c.init_result;
-    if (*c.removed_file) std::filesystem::remove(home_.Path(std::string("c/telmar/brevotts/") + c.removed_file));
+    if (*c.removed_file)
+      std::filesystem::remove(home_.Path(std::string("c/telmar/brevotts/") + c.removed_file));
     EXPECT_FALSE(Start()) << c.name;
     EXPECT_EQ(engine_.last_error, W(c.last_error)) << c.name;
     if (!*c.removed_file) {
@@ -201,8 +204,8 @@ TEST_F(BrevoEngineTest, AnUtteranceIsWrittenLineByLineAndItsSamplesPlayed) {
   ASSERT_TRUE(SpeakUtterance(engine_, "casa"));
   // Stress on the first a, 145 per cent from there; code 585 gives 200, 240 and 200 Hz.
   // The closing pause still belongs to the word: it takes the word's last point.
-  EXPECT_EQ(fake.calls, (Lines{"reset", "noerror -63", ";\r\n", "_ 200 50 200\r\n",
-                               ";casa\r\n", "k 60 50 200\r\n", "a 145 80 240\r\n", "z 145\r\n",
+  EXPECT_EQ(fake.calls, (Lines{"reset", "noerror -63", ";\r\n", "_ 200 50 200\r\n", ";casa\r\n",
+                               "k 60 50 200\r\n", "a 145 80 240\r\n", "z 145\r\n",
                                "a2 116 50 200\r\n", "_ 200 50 200\r\n", "flush"}));
   EXPECT_EQ(device_.samples.size(), size_t{(200 + 60 + 145 + 145 + 116 + 200) * 16});
   EXPECT_EQ(device_.plays, 1);
@@ -308,7 +311,10 @@ TEST_F(BrevoEngineTest, SettingsAndTheirDefaults) {
       {"registered database", {}, "d:\\mbrola\\br4", "br4", "d:\\mbrola\\", "portug"},
       {"all set, DIR without the final backslash",
        {{"BREVOTTS/MBROLA_DB", "br3"}, {"BREVOTTS/DIR", "c:\\voz"}, {"BREVOTTS/BASE", "meu"}},
-       "d:\\mbrola\\br4", "br3", "c:\\voz\\", "meu"},
+       "d:\\mbrola\\br4",
+       "br3",
+       "c:\\voz\\",
+       "meu"},
   };
   for (const auto& c : cases) {
     settings_ = c.settings;

@@ -88,12 +88,28 @@ TEST(BrevoCharacterNames, TableBordersAndBorrowedNames) {
     unsigned char code;
     const char* name;
   } cases[] = {
-      {32, "espaço"},    {67, " sê"},         {96, "crase"},     {97, "a"},
-      {99, " sê"},       {123, "abre chave"}, {126, "til"},      {127, ""},
-      {160, ""},         {161, "exclamação reversa"},          {173, "hífen"},
-      {215, "vezes"},    {220, "U com trema"}, {221, ""},       {223, ""},
-      {224, "A grave"},  {231, "Cê cedilha"}, {252, "U com trema"}, {253, ""},
-      {255, ""},         {0, ""},             {31, ""},
+      {32, "espaço"},
+      {67, " sê"},
+      {96, "crase"},
+      {97, "a"},
+      {99, " sê"},
+      {123, "abre chave"},
+      {126, "til"},
+      {127, ""},
+      {160, ""},
+      {161, "exclamação reversa"},
+      {173, "hífen"},
+      {215, "vezes"},
+      {220, "U com trema"},
+      {221, ""},
+      {223, ""},
+      {224, "A grave"},
+      {231, "Cê cedilha"},
+      {252, "U com trema"},
+      {253, ""},
+      {255, ""},
+      {0, ""},
+      {31, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CharacterName(c.code), W(c.name)) << int(c.code);
 }
@@ -159,20 +175,21 @@ TEST(BrevoNormalise, WordsAbbreviationsSpellingAndSymbols) {
   // The blanks are part of the names: " sê" and " dê" keep theirs, each letter after a blank.
   EXPECT_EQ(NormaliseText("BCD", table), W(" bê  sê  dê"));
   EXPECT_EQ(NormaliseText("\x01", table), "");
-  EXPECT_EQ(NormaliseText("a\x7F" "a", table), "a  a");
+  EXPECT_EQ(NormaliseText("a\x7F"
+                          "a",
+                          table),
+            "a  a");
 }
 
 TEST(BrevoAbbreviations, FileFormatFirstMatchAndCapacity) {
   TempDir dir;
-  const std::string path = dir.Write(
-      "portug.abr",
-      W("; comentário\r\n"
-        "  dr = doutor  \r\n"
-        "\r\n"
-        "Dr=duplicado\r\n"
-        "sem igual\r\n"
-        "séc=século\r\n"
-        "=vazio\r\n"));
+  const std::string path = dir.Write("portug.abr", W("; comentário\r\n"
+                                                     "  dr = doutor  \r\n"
+                                                     "\r\n"
+                                                     "Dr=duplicado\r\n"
+                                                     "sem igual\r\n"
+                                                     "séc=século\r\n"
+                                                     "=vazio\r\n"));
   AbbreviationTable table;
   table.entries = {{"OLD", "velho"}};
   ASSERT_TRUE(LoadAbbreviations(path, table));

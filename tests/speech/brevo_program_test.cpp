@@ -25,7 +25,8 @@ constexpr size_t kRate = 22050;  // the capture file's samples per second
 std::string Settings(const std::string& extra = "") {
   return "[TRADUTOR]\r\nSAPI=S\r\ndirLetras=c:\\telmar\\som\\letras\r\n"
          "DIRLETRAS=c:\\telmar\\som\\letras\r\nDIRDIFONES=c:\\telmar\\som\\difones\r\n\r\n"
-         "[SERVFALA]\r\nTIPOSAPI=3\r\n" + extra;
+         "[SERVFALA]\r\nTIPOSAPI=3\r\n" +
+         extra;
 }
 
 size_t LoudSamples(const std::vector<int16_t>& samples) {
@@ -80,9 +81,11 @@ TEST_F(BrevoProgram, SpeaksTheMenuMessageWithVoicedSoundOfPlausibleLength) {
 
 TEST_F(BrevoProgram, ATimedKeyCutsALongText) {
   std::string text;
-  for (int i = 0; i < 6; ++i) text += "Esta \xC3\xA9 uma frase comprida que o usu\xC3\xA1rio interrompe. ";
-  const auto run = Run("FALA \"" + text + "\"\nLE TECLA $k\nESCREVE MUDO \"tecla=\" $k\nTERMINA MUDO\n",
-                       "wait: 700\nx\n");
+  for (int i = 0; i < 6; ++i)
+    text += "Esta \xC3\xA9 uma frase comprida que o usu\xC3\xA1rio interrompe. ";
+  const auto run =
+      Run("FALA \"" + text + "\"\nLE TECLA $k\nESCREVE MUDO \"tecla=\" $k\nTERMINA MUDO\n",
+          "wait: 700\nx\n");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.screen, "tecla=000#120\n");
   const auto samples = Captured();
@@ -118,10 +121,13 @@ TEST_F(BrevoProgram, WithoutItsFilesTheEngineFailsAndTheBuiltInVoiceSpeaks) {
 // message stays; the engine falls back to the built-in voice.
 TEST_F(BrevoProgram, ABadProsodyLineIsReportedWithFileAndLine) {
   std::ofstream(drive_ / "telmar/brevotts/portug.pro", std::ios::trunc)
-      << "[DURA\xC7\xC3O]\r\na\r\n[CHAVES]\r\n[PROS\xD3" "DIA]\r\n";
+      << "[DURA\xC7\xC3O]\r\na\r\n[CHAVES]\r\n[PROS\xD3"
+         "DIA]\r\n";
   const auto run = Run("ESCREVE \"ok\"\nTERMINA MUDO\n");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
-  const std::string message = "portug.pro:2: Configura\xC3\xA7\xC3\xA3o da pros\xC3\xB3" "dia: fonema errado: a";
+  const std::string message =
+      "portug.pro:2: Configura\xC3\xA7\xC3\xA3o da pros\xC3\xB3"
+      "dia: fonema errado: a";
   EXPECT_EQ(run.screen, "ok\n");
   EXPECT_EQ(run.speech, "T ok\n");
   EXPECT_NE(run.stderr_text.find(message), std::string::npos) << run.stderr_text;

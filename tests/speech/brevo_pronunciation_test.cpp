@@ -68,22 +68,25 @@ TEST(BrevoRuleContexts, EachSymbolOnBothSides) {
     const char* word;
     bool fires;  // on the X of the word
   } cases[] = {
-      {"(X)#=k", "AXA", true},   {"(X)#=k", "AXB", false},  {"(X)#=k", "AX", false},
-      {"(X)+=k", "AXE", true},   {"(X)+=k", "AXA", false},
-      {"(X)*=k", "AXT", true},   {"(X)*=k", "AXL", false},  {"(X)*=k", "AX", false},
-      {"(X)[=k", "AXT", true},   {"(X)[=k", "AX", true},    {"(X)[=k", "AXH", false},
-      {"(X)[=k", "AXA", false},
+      {"(X)#=k", "AXA", true},   {"(X)#=k", "AXB", false},
+      {"(X)#=k", "AX", false},   {"(X)+=k", "AXE", true},
+      {"(X)+=k", "AXA", false},  {"(X)*=k", "AXT", true},
+      {"(X)*=k", "AXL", false},  {"(X)*=k", "AX", false},
+      {"(X)[=k", "AXT", true},   {"(X)[=k", "AX", true},
+      {"(X)[=k", "AXH", false},  {"(X)[=k", "AXA", false},
       {"(X)%=k", "AX", true},    {"(X)%=k", "AXA", false},
-      {"(X)&A=k", "AXMA", true}, {"(X)&A=k", "AXTA", false}, {"(X)&=k", "AX", false},
-      {"(X)\\A=k", "AXSA", true}, {"(X)\\A=k", "AXA", true}, {"(X)\\A=k", "AXTA", false},
-      {"(X)\\%=k", "AXS", true},
-      {"(X)A=k", "XA", true},    {"(X)A=k", "X", false},
-      {"(X)+#=k", "XEA", true},  // consuming symbols move on
-      {"#(X)=k", "AX", true},    {"#(X)=k", "X", false},   {"#(X)=k", "TX", false},
-      {"%(X)=k", "X", true},     {"%(X)=k", "AX", false},
-      {"](X)=k", "OX", true},    {"](X)=k", "EX", false},  {"](X)=k", "X", false},
-      {"_(X)=k", "X", true},     {"_(X)=k", "AX", true},   {"_(X)=k", "TX", false},
-      {"|(X)=k", "X", true},     {"|(X)=k", "NX", true},   {"|(X)=k", "TX", false},
+      {"(X)&A=k", "AXMA", true}, {"(X)&A=k", "AXTA", false},
+      {"(X)&=k", "AX", false},   {"(X)\\A=k", "AXSA", true},
+      {"(X)\\A=k", "AXA", true}, {"(X)\\A=k", "AXTA", false},
+      {"(X)\\%=k", "AXS", true}, {"(X)A=k", "XA", true},
+      {"(X)A=k", "X", false},    {"(X)+#=k", "XEA", true},  // consuming symbols move on
+      {"#(X)=k", "AX", true},    {"#(X)=k", "X", false},
+      {"#(X)=k", "TX", false},   {"%(X)=k", "X", true},
+      {"%(X)=k", "AX", false},   {"](X)=k", "OX", true},
+      {"](X)=k", "EX", false},   {"](X)=k", "X", false},
+      {"_(X)=k", "X", true},     {"_(X)=k", "AX", true},
+      {"_(X)=k", "TX", false},   {"|(X)=k", "X", true},
+      {"|(X)=k", "NX", true},    {"|(X)=k", "TX", false},
       {"%_(X)=k", "AX", true},   {"%_(X)=k", "TAX", false},  // "_" consumed the vowel
       {"T(X)=k", "TX", true},    {"T(X)=k", "X", false},
       {"AT(X)=k", "ATX", true},  {"AT(X)=k", "OTX", false},  // read from the target back
@@ -101,11 +104,11 @@ TEST(BrevoRuleMatching, FirstRuleOfTheBucketWinsAndTargetsStayInsideTheWord) {
   const PronunciationData data =
       DataWithRules({"(CH)=x", "(C)+=s", "(C)=k", "(ABC)=long", "(A)=a", "(E)=", "(M)=a&m"});
   EXPECT_EQ(Apply(data, "CHA", 0), (Lines{"x", "a", ""}));
-  EXPECT_EQ(Apply(data, "CE", 0), (Lines{"s", ""}));        // E has an empty replacement
+  EXPECT_EQ(Apply(data, "CE", 0), (Lines{"s", ""}));  // E has an empty replacement
   EXPECT_EQ(Apply(data, "CA", 0), (Lines{"k", "a", ""}));
-  EXPECT_EQ(Apply(data, "AB", 0), (Lines{"a", ""}));         // ABC would run past the end
-  EXPECT_EQ(Apply(data, "M", 0), (Lines{"a", "m", ""}));     // "&" splits the lines
-  EXPECT_EQ(Apply(data, "A?A", 0), (Lines{"a", "a", ""}));   // no rule for "?": skipped
+  EXPECT_EQ(Apply(data, "AB", 0), (Lines{"a", ""}));        // ABC would run past the end
+  EXPECT_EQ(Apply(data, "M", 0), (Lines{"a", "m", ""}));    // "&" splits the lines
+  EXPECT_EQ(Apply(data, "A?A", 0), (Lines{"a", "a", ""}));  // no rule for "?": skipped
 }
 
 TEST(BrevoRuleMatching, OnlyTheFirstPhonemeFromTheStressedLetterOnIsMarked) {
@@ -119,7 +122,8 @@ TEST(BrevoRuleMatching, OnlyTheFirstPhonemeFromTheStressedLetterOnIsMarked) {
 
 TEST(BrevoRulesFile, LoadsBucketsAndExceptionsAndReportsUnusableLines) {
   TempDir dir;
-  const std::string rules = dir.Write("r.nrl", "; regras\r\n(A)=a\r\n(B)=b\r\nsem alvo\r\n(A)=x\r\n");
+  const std::string rules =
+      dir.Write("r.nrl", "; regras\r\n(A)=a\r\n(B)=b\r\nsem alvo\r\n(A)=x\r\n");
   const std::string exceptions =
       dir.Write("r.exc", W("táxi=táksi|comentário\r\n\r\nsem igual\r\nBOM=BON\r\n"));
   PronunciationData data;
@@ -144,9 +148,11 @@ TEST(BrevoExceptions, FinalSAndMComeOffToFindTheWordAndGoBackOn) {
     const char* word;
     const char* result;
   } cases[] = {
-      {"TÁXI", "TÁKSI"}, {"TÁXIS", "TÁKSIS"}, {"TÁXIM", "TÁKSIM"},
-      {"TÁXISMS", "TÁKSISMS"}, {"táxi", "TÁKSI"},  {"BONS", "BONS"},
-      {"BOM", "BON"},    {"CASA", "CASA"},     {"S", "S"}, {"", ""},
+      {"TÁXI", "TÁKSI"},   {"TÁXIS", "TÁKSIS"},
+      {"TÁXIM", "TÁKSIM"}, {"TÁXISMS", "TÁKSISMS"},
+      {"táxi", "TÁKSI"},   {"BONS", "BONS"},
+      {"BOM", "BON"},      {"CASA", "CASA"},
+      {"S", "S"},          {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(LookupException(data, W(c.word)), W(c.result)) << c.word;
 }
@@ -156,12 +162,12 @@ TEST(BrevoStress, PositionsOfTheStressedVowel) {
     const char* word;
     int position;
   } cases[] = {
-      {"casa", 2},    {"falar", 4},   {"jardim", 5}, {"homem", 2},  {"aqui", 4},
-      {"pai", 2},     {"mau", 2},     {"quase", 3},  {"guerra", 3}, {"rio", 2},
-      {"sabia", 4},   {"café", 4},    {"CASAS", 2},  {"LÂMPADA", 2}, {"médico", 2},
-      {"canais", 4},  {"lista", 2},   {"menu", 4},   {"brasil", 5}, {"trens", 3},
-      {"principal", 8}, {"carregando", 7}, {"canal", 4}, {"tchau", 4}, {"bbb", 0},
-      {"x", 0},       {"", 0},        {"água", 1},   {"tênis", 2},  {"carregou", 7},
+      {"casa", 2},      {"falar", 4},      {"jardim", 5}, {"homem", 2},   {"aqui", 4},
+      {"pai", 2},       {"mau", 2},        {"quase", 3},  {"guerra", 3},  {"rio", 2},
+      {"sabia", 4},     {"café", 4},       {"CASAS", 2},  {"LÂMPADA", 2}, {"médico", 2},
+      {"canais", 4},    {"lista", 2},      {"menu", 4},   {"brasil", 5},  {"trens", 3},
+      {"principal", 8}, {"carregando", 7}, {"canal", 4},  {"tchau", 4},   {"bbb", 0},
+      {"x", 0},         {"", 0},           {"água", 1},   {"tênis", 2},   {"carregou", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(StressPosition(W(c.word)), c.position) << c.word;
 }
@@ -177,15 +183,15 @@ TEST(BrevoStress, FunctionWordsAndShortWordsAreUnstressed) {
 
 // Rules for the fixture words: MAR ends in r2, MAS in s2.
 PronunciationData LiaisonData() {
-  return DataWithRules({"(M)=m", "(A)=a", "(R)%=r2", "(R)=r", "(S)%=s2", "(S)=s", "(Z)=z",
-                        "(U)=u", "(L)=l", "(V)=v", "(E)=e", "(D)=d", "(O)=o", "(N)=n"});
+  return DataWithRules({"(M)=m", "(A)=a", "(R)%=r2", "(R)=r", "(S)%=s2", "(S)=s", "(Z)=z", "(U)=u",
+                        "(L)=l", "(V)=v", "(E)=e", "(D)=d", "(O)=o", "(N)=n"});
 }
 
 TEST(BrevoPhonetise, HeadersPausesStressAndLiaison) {
   const PronunciationData data = LiaisonData();
   EXPECT_EQ(PhonetiseWords(data, {"555|", "555|mar", "565|azul", "555|,", "555| "}),
-            (Lines{";555|", "__", "", ";555|mar", "m", ">a", "r", "", ";565|azul", "a", "z",
-                   ">u", "l", "", ";555|,", "_,", ";555| ", "__"}));
+            (Lines{";555|", "__", "", ";555|mar", "m", ">a", "r", "", ";565|azul", "a", "z", ">u",
+                   "l", "", ";555|,", "_,", ";555| ", "__"}));
   // Before a consonant the final r stays r2; s2 becomes z before a vowel.
   const Lines verde = PhonetiseWords(data, {"555|mar", "555|verde"});
   EXPECT_EQ(verde[2], ">a");
@@ -205,8 +211,8 @@ TEST(BrevoPhonetise, PunctuationTokensBecomePauses) {
   const struct {
     const char* token;
     const char* pause;
-  } cases[] = {{"!", "_!"}, {"(", "_("}, {")", "_)"}, {",", "_,"}, {".", "_."},
-               {":", "_:"}, {";", "_;"}, {"?", "_?"}};
+  } cases[] = {{"!", "_!"}, {"(", "_("}, {")", "_)"}, {",", "_,"},
+               {".", "_."}, {":", "_:"}, {";", "_;"}, {"?", "_?"}};
   for (const auto& c : cases) {
     EXPECT_EQ(PhonetiseWords(data, {std::string("555|") + c.token}),
               (Lines{std::string(";555|") + c.token, c.pause, "__"}));

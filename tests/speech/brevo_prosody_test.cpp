@@ -118,8 +118,9 @@ TEST(BrevoProsodyFile, FaultsGiveTheirMessagesWithFileAndLine) {
 
 TEST(BrevoProsodyFile, PitchValuesKeepTheirLastLoadAndBadNumbersCountZero) {
   Loaded loaded = Parse(kProsodyFile);
-  ASSERT_TRUE(ParseProsody(SplitLines("[DURA\xC7\xC3O]\n[CHAVES]\n[PROS\xD3" "DIA]\n"), "p",
-                           loaded.tables, nullptr));
+  ASSERT_TRUE(ParseProsody(SplitLines("[DURA\xC7\xC3O]\n[CHAVES]\n[PROS\xD3"
+                                      "DIA]\n"),
+                           "p", loaded.tables, nullptr));
   EXPECT_EQ(loaded.tables.base_hertz, 200);
   EXPECT_EQ(loaded.tables.pitch_table[5], 100);
   EXPECT_TRUE(loaded.tables.rules.empty());
@@ -129,8 +130,8 @@ TEST(BrevoProsodyFile, PitchValuesKeepTheirLastLoadAndBadNumbersCountZero) {
 }
 
 TEST(BrevoDiphoneList, PairsOfNamesLookedUpWithoutCase) {
-  const DiphoneList list = ParseDiphoneList(
-      "; comentário\n! outro\n* mais um\n\n a b 120\n_\ta\nr2-_\nE@ s2 x\n  \n");
+  const DiphoneList list =
+      ParseDiphoneList("; comentário\n! outro\n* mais um\n\n a b 120\n_\ta\nr2-_\nE@ s2 x\n  \n");
   EXPECT_EQ(list.pairs, (Lines{"A-B", "E@-S2", "R2-_", "_-A"}));
   EXPECT_TRUE(list.Has("a", "b"));
   EXPECT_TRUE(list.Has("A", "B"));
@@ -174,27 +175,48 @@ struct LineCase {
 TEST(BrevoPhonemeLines, DurationsPitchPointsAndGaps) {
   Loaded loaded = Parse(kProsodyFile);
   const ProsodyTables& t = loaded.tables;
-  const DiphoneList all = ParseDiphoneList(
-      "_ k\nk a\na k\na _\n_ a\nk _\na a\n_ _\n");
+  const DiphoneList all = ParseDiphoneList("_ k\nk a\na k\na _\n_ a\nk _\na a\n_ _\n");
   const LineCase cases[] = {
       {"a word: first point, stress point, last point",
-       {";555|kaka", "k", ">a", "k", "a", ""}, 1.0, 1.0,
+       {";555|kaka", "k", ">a", "k", "a", ""},
+       1.0,
+       1.0,
        {";kaka", "k 60 50 200", "a 145 80 200", "k 87", "a 145 50 200", ""}},
-      {"rate 0 gives 0.8 of the table outside the stress", {";555|a", "a", ""}, 0.8, 1.0,
+      {"rate 0 gives 0.8 of the table outside the stress",
+       {";555|a", "a", ""},
+       0.8,
+       1.0,
        {";a", "a 80 50 200", ""}},
       {"pitch factor", {";555|a", "a", ""}, 1.0, 2.0, {";a", "a 100 50 400"}},
-      {"a lengthening mark back to 100", {";555|kaka", "k", ">a", "\xA8k", "a", ""}, 1.0, 1.0,
+      {"a lengthening mark back to 100",
+       {";555|kaka", "k", ">a", "\xA8k", "a", ""},
+       1.0,
+       1.0,
        {";kaka", "k 60 50 200", "a 145 80 200", "k 60", "a 100 50 200", ""}},
       {"12 letters: 90 per cent before the stress",
-       {";555|kkkkkkkkkkkk", "k", ">a", ""}, 1.0, 1.0,
+       {";555|kkkkkkkkkkkk", "k", ">a", ""},
+       1.0,
+       1.0,
        {";kkkkkkkkkkkk", "k 54 50 200", "a 145 80 200", ""}},
-      {"13 letters: 80 per cent", {";555|kkkkkkkkkkkkk", "k", ">a", ""}, 1.0, 1.0,
+      {"13 letters: 80 per cent",
+       {";555|kkkkkkkkkkkkk", "k", ">a", ""},
+       1.0,
+       1.0,
        {";kkkkkkkkkkkkk", "k 48 50 200", "a 145 80 200", ""}},
-      {"pauses: explicit, table and bare", {";555|,", "_,", ";555|", "__", "", "_ 40", "_"}, 1.0, 1.0,
+      {"pauses: explicit, table and bare",
+       {";555|,", "_,", ";555|", "__", "", "_ 40", "_"},
+       1.0,
+       1.0,
        {";,", "_ 200 50 200", ";", "_ 300 50 200", "", "_ 40", "_ 100"}},
-      {"code digits without a pitch value give no point", {";000|a", "a", ""}, 1.0, 1.0,
+      {"code digits without a pitch value give no point",
+       {";000|a", "a", ""},
+       1.0,
+       1.0,
        {";a", "a 100", ""}},
-      {"a missing pair is bridged", {";555|kk", "k", "k", ""}, 1.0, 1.0,
+      {"a missing pair is bridged",
+       {";555|kk", "k", "k", ""},
+       1.0,
+       1.0,
        {";kk", "k 60 50 200", "_ 50", "k 60", ""}},
   };
   for (const LineCase& c : cases) {
@@ -219,8 +241,9 @@ TEST(BrevoPhonemeLines, GapsTakeTheGlideOrSilenceAndTheR2Rule) {
             (Lines{";ka", "k 60 50 200", "a 100", "", ";ka", "k 60 50 200", "a 100", ""}));
   // Headers add no phoneme and pauses join pauses: neither is bridged, even by a voice
   // without the pair of two silences.
-  EXPECT_EQ(BuildPhonemeLines({";555|,", "_,", ";555|", "__", ""}, t, ParseDiphoneList("_ y\n"), {}),
-            (Lines{";,", "_ 200 50 200", ";", "_ 300 50 200", ""}));
+  EXPECT_EQ(
+      BuildPhonemeLines({";555|,", "_,", ";555|", "__", ""}, t, ParseDiphoneList("_ y\n"), {}),
+      (Lines{";,", "_ 200 50 200", ";", "_ 300 50 200", ""}));
   // Negative values from a bad file ask nothing impossible of the voice.
   ProsodyTables odd = t;
   odd.durations = {{"a", -40}};

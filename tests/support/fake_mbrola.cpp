@@ -55,7 +55,9 @@ __attribute__((visibility("default"))) int write_MBR(char* text) {
   }
   return 0;
 }
-__attribute__((visibility("default"))) int flush_MBR() { return 0; }
+__attribute__((visibility("default"))) int flush_MBR() {
+  return 0;
+}
 __attribute__((visibility("default"))) int read_MBR(short* buffer, int count) {
   int n = 0;
   while (n < count && !ready.empty()) {
@@ -64,15 +66,19 @@ __attribute__((visibility("default"))) int read_MBR(short* buffer, int count) {
   }
   return n;
 }
-__attribute__((visibility("default"))) void close_MBR() { ready.clear(); }
+__attribute__((visibility("default"))) void close_MBR() {
+  ready.clear();
+}
 __attribute__((visibility("default"))) int reset_MBR() {
   ready.clear();
   partial.clear();
   return 0;
 }
 __attribute__((visibility("default"))) void setNoError_MBR(int) {}
-#define ORAVEN_FAKE_MBROLA_STUB(name) \
-  __attribute__((visibility("default"))) int name() { return 0; }
+#define ORAVEN_FAKE_MBROLA_STUB(name)                 \
+  __attribute__((visibility("default"))) int name() { \
+    return 0;                                         \
+  }
 ORAVEN_FAKE_MBROLA_STUB(init_rename_MBR)
 ORAVEN_FAKE_MBROLA_STUB(readtype_MBR)
 ORAVEN_FAKE_MBROLA_STUB(lastError_MBR)
