@@ -93,6 +93,24 @@ TEST_F(BrevoDataTest, WordsBecomeBrazilianPhonemes) {
   for (const auto& c : cases) EXPECT_EQ(Phonemes(c.text), c.phonemes) << c.text;
 }
 
+// Whole utterances at rate 0 (factor 0.8) and pitch 0: a statement starting high and falling
+// on its last word, the liaison of "mar azul", a function word taking the pitch before it and
+// a question rising at its end.
+TEST_F(BrevoDataTest, ExactPhonemeLinesOfShortSentences) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(PhonemeLinesOf(*engine_, "Menu principal."),
+            (Lines{";", "_ 96 50 190", "", ";Menu", "m 60 50 190", "e 80", "n 56", "u 104 80 201",
+                   "", ";principal", "p 60 50 180", "r 24", "in 79", "s 79", "i 64", "p 60",
+                   "a 127 80 201", "w 63 50 171", "", ";.", "_ 336 50 190", ";", "_ 96 50 190",
+                   "", "_ 96"}));
+  EXPECT_EQ(PhonemeLinesOf(*engine_, "Mar azul, o gato?"),
+            (Lines{";", "_ 96 50 190", "", ";Mar", "m 60 50 190", "a 127 80 201", "r 40 50 190",
+                   "", ";azul", "a 88 50 180", "z 68", "u 104 80 201", "w 63 50 201", "", ";,",
+                   "_ 176 50 190", ";o", "u2 56 50 190", "", ";gato", "g 56 50 190",
+                   "a 127 80 180", "t 64", "u2 56 50 228", "", ";?", "_ 336 50 190", ";",
+                   "_ 96 50 190", "", "_ 96"}));
+}
+
 TEST_F(BrevoDataTest, StressIsMarkedOncePerWord) {
   const std::vector<std::string> lines = PhonemeLinesOf(*engine_, W("carregando"));
   int stressed = 0;
