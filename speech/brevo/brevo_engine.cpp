@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/audio/wave_file.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "speech/brevo/brevo_text.hpp"
 #include "speech/speech_host.hpp"
@@ -16,10 +17,6 @@ constexpr int kReadSamples = 64000;
 constexpr size_t kPlayBytes = 64000;  // gathered before each hand-over to the device
 constexpr size_t kShortestPlay = 256;
 constexpr int kSpeakNoError = -63;
-
-void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 std::unique_ptr<platform::SharedLibrary> OpenFirstLibrary() {
   for (const std::string& path : MbrolaLibraryCandidates()) {
@@ -184,19 +181,8 @@ std::vector<std::string> MbrolaLibraryCandidates() {
 }
 
 std::string WavHeader(uint32_t data_bytes) {
-  std::string h = "RIFF";
-  PutLittleEndian(h, data_bytes + 36, 4);
-  h += "WAVEfmt ";
-  PutLittleEndian(h, 16, 4);
-  PutLittleEndian(h, 1, 2);  // PCM
-  PutLittleEndian(h, 1, 2);  // one channel
-  PutLittleEndian(h, kMbrolaRate, 4);
-  PutLittleEndian(h, kMbrolaRate * 2, 4);
-  PutLittleEndian(h, 2, 2);
-  PutLittleEndian(h, 16, 2);
-  h += "data";
-  PutLittleEndian(h, data_bytes, 4);
-  return h;
+  const auto header = platform::WaveHeader(platform::MonoPcm(kMbrolaRate, 16), data_bytes);
+  return std::string(header.begin(), header.end());
 }
 
 bool StartBrevo(BrevoEngine& engine, std::string_view database_name, std::string_view rules,
@@ -230,7 +216,8 @@ void CloseBrevo(BrevoEngine& engine) {
     if (file) {
       file.seekg(0, std::ios::end);
       const auto size = static_cast<int64_t>(file.tellg());
-      const std::string header = WavHeader(static_cast<uint32_t>(std::max<int64_t>(0, size - 44)));
+      const std::string header = WavHeader(
+          static_cast<uint32_t>(std::max<int64_t>(0, size - int64_t{platform::kWaveHeaderSize})));
       file.seekp(0);
       file.write(header.data(), static_cast<std::streamsize>(header.size()));
     }
