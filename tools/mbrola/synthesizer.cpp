@@ -217,6 +217,13 @@ bool Synthesizer::SayFront(const std::string& next) {
                                    : (at->left + at->right) / 2.0;
     next_grain_ += std::max(step, 8.0);
   }
+  // Sound that starts or stops at a pause fades in or out over 2 ms instead of clicking.
+  const long fade = std::min(long(voice_.sample_rate / 500), (to - from) / 2);
+  for (long k = 0; k < fade; ++k) {
+    const float gain = float(k) / float(fade);
+    if (clip_low == from && from + k >= base_ && from + k - base_ < long(acc_.size())) acc_[size_t(from + k - base_)] *= gain;
+    if (clip_high == to && to - 1 - k - base_ < long(acc_.size())) acc_[size_t(to - 1 - k - base_)] *= gain;
+  }
   return true;
 }
 
