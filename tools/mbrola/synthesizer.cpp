@@ -140,6 +140,7 @@ bool Synthesizer::Flush() {
   weight_.clear();
   points_.clear();
   previous_ = kSilence;
+  noise_seed_ = 1;
   return ok;
 }
 
@@ -153,6 +154,7 @@ void Synthesizer::Reset() {
   weight_.clear();
   points_.clear();
   previous_ = kSilence;
+  noise_seed_ = 1;
   time_ratio_ = pitch_ratio_ = 1.0;
   SetRate(out_rate_);
   error_code_ = kOk;
@@ -212,6 +214,14 @@ bool Synthesizer::SayFront(const std::string& next) {
     auto at = std::lower_bound(marks.begin(), marks.end(), s,
                                [](const SourceMark& m, double v) { return m.at < v; });
     if (at == marks.end() || (at != marks.begin() && s - (at - 1)->at < at->at - s)) --at;
+    // Noise stretched by repeating its grains would buzz at their spacing: a stretched
+    // unvoiced grain is taken from a neighbour of its mark at random.
+    if (!at->voiced && double(to - from) > 1.2 * length) {
+      noise_seed_ = noise_seed_ * 1103515245u + 12345u;
+      const long shift = long((noise_seed_ >> 16) % 5) - 2;
+      const long index = std::clamp(long(at - marks.begin()) + shift, 0L, long(marks.size()) - 1);
+      if (!marks[size_t(index)].voiced) at = marks.begin() + index;
+    }
     AddGrain(*at, std::lround(t), clip_low, clip_high);
     const double step = at->voiced ? voice_.sample_rate / PitchAt(t * 1000.0 / voice_.sample_rate)
                                    : (at->left + at->right) / 2.0;
@@ -269,13 +279,13 @@ void Synthesizer::AddGrain(const SourceMark& mark, long centre, long clip_low, l
     weight_.resize(acc_.size(), 0.0f);
   }
   const int16_t* source = voice_.samples.data() + mark.diphone->first_sample;
-  const long length = long(mark.diphone->length);
+  const long low = -long(voice_.margin), high = long(mark.diphone->length + voice_.margin);
   for (long n = from; n <= to; ++n) {
     const long j = n - centre;
     const double half = j < 0 ? mark.left : mark.right;
     const float w = float(0.5 * (1.0 + std::cos(std::numbers::pi * double(j) / half)));
     const long at = long(mark.offset) + j;
-    const float x = at >= 0 && at < length ? source[at] / 32768.0f : 0.0f;
+    const float x = at >= low && at < high ? source[at] / 32768.0f : 0.0f;
     acc_[size_t(n - base_)] += w * x;
     weight_[size_t(n - base_)] += w;
   }

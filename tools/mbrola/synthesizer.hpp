@@ -107,6 +107,7 @@ class Synthesizer {
   double resample_phase_ = 1.0;
   float resample_last_ = 0;
   std::deque<int16_t> ready_;
+  uint32_t noise_seed_ = 1;  // reset with the utterance, so the same lines give the same sound
 };
 
 }  // namespace mbrola

@@ -9,7 +9,7 @@
 namespace mbrola {
 namespace {
 
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr size_t kHeaderBytes = 8 + 4 * 8;
 constexpr size_t kRecordBytes = 2 * kNameBytes + 4 * 5;
 constexpr uint32_t kMaxCount = 1u << 28;  // far above any real voice; bounds allocations
@@ -41,9 +41,9 @@ bool Less(const Diphone& a, const Diphone& b) {
 }
 
 // Checks one record against the sizes of the sample and mark areas.
-bool RecordFits(const Diphone& d, size_t samples, size_t marks) {
+bool RecordFits(const Diphone& d, size_t samples, size_t marks, uint32_t margin) {
   return ValidName(d.left) && ValidName(d.right) && d.length > 0 && d.boundary <= d.length &&
-         uint64_t(d.first_sample) + d.length <= samples &&
+         d.first_sample >= margin && uint64_t(d.first_sample) + d.length + margin <= samples &&
          uint64_t(d.first_mark) + d.mark_count <= marks;
 }
 
@@ -100,9 +100,11 @@ bool LoadVoiceDatabase(const std::string& path, VoiceDatabase& db, std::string& 
   loaded.natural_pitch = GetU32(h + 8);
   const uint32_t diphones = GetU32(h + 12), samples = GetU32(h + 16), marks = GetU32(h + 20),
                  text = GetU32(h + 24);
+  loaded.margin = GetU32(h + 28);
   if (loaded.sample_rate < 4000 || loaded.sample_rate > 96000 || loaded.natural_pitch < 40 ||
       loaded.natural_pitch > 600 || diphones == 0 || diphones > kMaxCount ||
-      samples > kMaxCount || marks > kMaxCount || text > kMaxCount)
+      samples > kMaxCount || marks > kMaxCount || text > kMaxCount ||
+      loaded.margin > loaded.sample_rate)
     return false;
   const uint64_t expected = kHeaderBytes + uint64_t(diphones) * kRecordBytes +
                             uint64_t(samples) * 2 + uint64_t(marks) * 4 + text;
@@ -115,7 +117,7 @@ bool LoadVoiceDatabase(const std::string& path, VoiceDatabase& db, std::string& 
     const char* f = p + 2 * kNameBytes;
     d.first_sample = GetU32(f), d.length = GetU32(f + 4), d.boundary = GetU32(f + 8);
     d.first_mark = GetU32(f + 12), d.mark_count = GetU32(f + 16);
-    if (!RecordFits(d, samples, marks)) return false;
+    if (!RecordFits(d, samples, marks, loaded.margin)) return false;
     if (!loaded.diphones.empty() && !Less(loaded.diphones.back(), d)) return false;
     loaded.diphones.push_back(d);
   }
@@ -137,7 +139,7 @@ bool WriteVoiceDatabase(const std::string& path, VoiceDatabase db) {
   std::string out(kMagic, 8);
   for (uint32_t v : {kFormatVersion, db.sample_rate, db.natural_pitch,
                      uint32_t(db.diphones.size()), uint32_t(db.samples.size()),
-                     uint32_t(db.marks.size()), uint32_t(db.description.size()), 0u})
+                     uint32_t(db.marks.size()), uint32_t(db.description.size()), db.margin})
     PutU32(out, v);
   for (const Diphone& d : db.diphones) {
     PutName(out, d.left);

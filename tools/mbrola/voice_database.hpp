@@ -1,7 +1,9 @@
 // The diphone voice database ("br4") of libmbrola: its file format, the loader that checks
 // every field before trusting it, and the writer voicegen uses.
 //
-// Layout (little-endian): the header, the diphone records, the samples (int16, mono), the
+// Layout (little-endian): the header, the diphone records, the samples (int16, mono; each
+// diphone with `margin` samples of its recording before and after it, which grains that
+// reach past its ends read), the
 // pitch marks (uint32 each: the position inside its diphone, bit 31 set where the mark
 // stands on a glottal pulse, clear on the evenly spaced marks of unvoiced stretches) and the
 // description text.
@@ -29,6 +31,7 @@ struct Diphone {
 struct VoiceDatabase {
   uint32_t sample_rate = 16000;
   uint32_t natural_pitch = 120;  // Hz: the voice's own level, used where no pitch is given
+  uint32_t margin = 0;           // samples readable before and after every diphone
   std::string description;
   std::vector<Diphone> diphones;  // sorted by (left, right), byte order
   std::vector<int16_t> samples;

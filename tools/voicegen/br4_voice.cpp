@@ -24,7 +24,12 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 16000;
 constexpr int kCarrierWordsPerMinute = 150;
+// A woman's voice speaking at about 200 Hz: near the engine's usual pitch (230 Hz by default),
+// so overlap-add seldom moves the pitch far from the recorded one.
+constexpr char kCarrierVoice[] = "pt-br+f4";
+constexpr int kCarrierPitch = 62;
 constexpr int kPauseSamples = kRate * 30 / 1000;  // silence on a pause side of a diphone
+constexpr int kMargin = kRate / 40;               // the longest half grain libmbrola lays
 
 enum class Kind { Pause, Vowel, Weak, Consonant };
 
@@ -90,9 +95,12 @@ Carrier CarrierFor(const std::string& a, const std::string& b, bool split) {
   return carrier;
 }
 
+// A diphone with `kMargin` samples of its carrier on each side, for the grains that reach
+// past its ends; `boundary` and the marks count from the end of the first margin.
 struct Cut {
   std::vector<float> samples;
   std::vector<PitchMark> marks;
+  int length = 0;
   int boundary = 0;
 };
 
@@ -105,14 +113,43 @@ std::vector<PhonemeEvent> Phonemes(const std::vector<PhonemeEvent>& events, doub
   return out;
 }
 
+// espeak-ng starts a stop's event at its burst and counts the closure into the phoneme
+// before it. The stop takes its closure back: its start moves to where the sound fell
+// quiet (below a fifth of the loudest 5 ms of the phoneme before), keeping at least a third
+// of that phoneme; a stop after the leading silence takes 40 ms of it.
+void GiveStopsTheirClosure(std::vector<PhonemeEvent>& ph, const Signal& s) {
+  static const std::set<std::string> stops = {"p", "b", "t", "d", "k", "g", "tS", "dZ"};
+  const int frame = kRate / 200;
+  auto rms = [&](int at) {
+    double e = 0;
+    for (int k = std::max(at, 0); k < std::min(at + frame, int(s.size())); ++k) e += s[size_t(k)] * s[size_t(k)];
+    return std::sqrt(e / frame);
+  };
+  for (size_t k = 0; k < ph.size(); ++k) {
+    if (!stops.count(ph[k].name)) continue;
+    if (k == 0) {
+      ph[k].sample = std::max(0, ph[k].sample - kRate / 25);
+      continue;
+    }
+    const int previous = ph[k - 1].sample, limit = previous + (ph[k].sample - previous) / 3;
+    double loudest = 0;
+    for (int at = previous; at + frame <= ph[k].sample; at += frame) loudest = std::max(loudest, rms(at));
+    int start = ph[k].sample;
+    while (start - frame >= limit && rms(start - frame) < loudest / 5) start -= frame;
+    ph[k].sample = start;
+  }
+}
+
 // Cuts A-B out of one carrier, or answers false when espeak-ng did not say the pair.
 bool CutDiphone(EspeakVoice& voice, const std::string& ma, const std::string& mb, bool split,
                 Cut& cut) {
   const Carrier carrier = CarrierFor(ma, mb, split);
   std::vector<PhonemeEvent> events;
-  const Signal spoken = FromPcm16(voice.SpeakFlat(carrier.mnemonics, kCarrierWordsPerMinute, events));
+  const Signal spoken = FromPcm16(voice.SpeakFlat(carrier.mnemonics, kCarrierWordsPerMinute,
+                                                  kCarrierPitch, events));
   const Signal s = Resample(spoken, voice.sample_rate(), kRate);
-  const std::vector<PhonemeEvent> ph = Phonemes(events, double(kRate) / voice.sample_rate());
+  std::vector<PhonemeEvent> ph = Phonemes(events, double(kRate) / voice.sample_rate());
+  GiveStopsTheirClosure(ph, s);
   const bool pause_a = ma == "_", pause_b = mb == "_";
   const size_t i = carrier.first;  // A's index, or B's when A is a pause
   auto is_pause = [&](size_t k) { return k >= ph.size() || ph[k].name[0] == '_'; };
@@ -135,11 +172,12 @@ bool CutDiphone(EspeakVoice& voice, const std::string& ma, const std::string& mb
   if (to <= boundary && !pause_b) return false;
   const int period = OverallPeriod(s, kRate);
   const std::vector<PitchMark> marks = FindPitchMarks(s, kRate, period);
-  cut.samples.assign(size_t(to - from), 0.0f);
-  for (int n = from; n < to; ++n) {
+  cut.samples.assign(size_t(to - from + 2 * kMargin), 0.0f);
+  for (int n = from - kMargin; n < to + kMargin; ++n) {
     const bool silent = (pause_a && n < boundary) || (pause_b && n >= boundary);
-    if (!silent && n >= 0 && n < int(s.size())) cut.samples[size_t(n - from)] = s[size_t(n)];
+    if (!silent && n >= 0 && n < int(s.size())) cut.samples[size_t(n - from + kMargin)] = s[size_t(n)];
   }
+  cut.length = to - from;
   cut.boundary = boundary - from;
   for (const PitchMark& m : marks)
     if (m.at >= from && m.at < to) {
@@ -152,9 +190,10 @@ bool CutDiphone(EspeakVoice& voice, const std::string& ma, const std::string& mb
 // A's half (before the boundary) of `left` and B's half (after it) of `right`.
 Cut JoinHalves(const Cut& left, const Cut& right) {
   Cut joined;
-  joined.samples.assign(left.samples.begin(), left.samples.begin() + left.boundary);
-  joined.samples.insert(joined.samples.end(), right.samples.begin() + right.boundary,
+  joined.samples.assign(left.samples.begin(), left.samples.begin() + kMargin + left.boundary);
+  joined.samples.insert(joined.samples.end(), right.samples.begin() + kMargin + right.boundary,
                         right.samples.end());
+  joined.length = left.boundary + right.length - right.boundary;
   joined.boundary = left.boundary;
   for (const PitchMark& m : left.marks)
     if (m.at < left.boundary) joined.marks.push_back(m);
@@ -173,6 +212,48 @@ const Cut* HalfDonor(const std::map<std::pair<std::string, std::string>, Cut>& c
     fallback = &cut;
   }
   return fallback;
+}
+
+// Loudness at each end of a diphone (10 ms), where it is the middle of its phoneme.
+double EdgeRms(const Cut& cut, bool at_start) {
+  const size_t n = std::min<size_t>(kRate / 100, size_t(cut.length));
+  const size_t from = kMargin + (at_start ? 0 : size_t(cut.length) - n);
+  double e = 0;
+  for (size_t k = from; k < from + n; ++k) e += double(cut.samples[k]) * cut.samples[k];
+  return n ? std::sqrt(e / double(n)) : 0;
+}
+
+// Each phoneme is made as loud in every diphone as its median over all of them: the gain
+// runs linearly from the left phoneme's to the right one's, so that halves of different
+// carriers meet at one level inside a phoneme. Near-silent ends (stop closures, pauses) keep
+// the other end's gain.
+void EqualiseLoudness(std::map<std::pair<std::string, std::string>, Cut>& cuts) {
+  constexpr double kQuiet = 0.01;
+  std::map<std::string, std::vector<double>> levels;
+  for (const auto& [pair, cut] : cuts) {
+    if (pair.first != "_") levels[pair.first].push_back(EdgeRms(cut, true));
+    if (pair.second != "_") levels[pair.second].push_back(EdgeRms(cut, false));
+  }
+  std::map<std::string, double> median;
+  for (auto& [name, v] : levels) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    median[name] = v[v.size() / 2];
+  }
+  auto gain = [&](const std::string& name, double level) {
+    if (name == "_" || level < kQuiet || median[name] < kQuiet) return -1.0;
+    return std::clamp(median[name] / level, 0.5, 2.0);
+  };
+  for (auto& [pair, cut] : cuts) {
+    double left = gain(pair.first, EdgeRms(cut, true));
+    double right = gain(pair.second, EdgeRms(cut, false));
+    if (left < 0) left = right < 0 ? 1.0 : right;
+    if (right < 0) right = left;
+    const double span = std::max(cut.length - 1, 1);
+    for (size_t k = 0; k < cut.samples.size(); ++k) {
+      const double at = std::clamp((double(k) - kMargin) / span, 0.0, 1.0);
+      cut.samples[k] *= float(left + (right - left) * at);
+    }
+  }
 }
 
 }  // namespace
@@ -216,6 +297,8 @@ Br4Report MakeBr4Voice(EspeakVoice& voice, const fs::path& data, const fs::path&
   for (const auto& [name, espeak] : ReadPhonemeTable(data / "brevo" / "phonemes.md"))
     mnemonic[name] = espeak;
   const auto wanted = ReadDiphoneList(data / "brevo" / "portug.dfn");
+  if (!voice.SelectVoice(kCarrierVoice))
+    throw std::runtime_error(std::string("a voz ") + kCarrierVoice + " do espeak-ng n\xC3\xA3o carrega");
   Br4Report report;
   std::map<std::pair<std::string, std::string>, Cut> cuts;
   for (const auto& pair : wanted) {
@@ -237,6 +320,8 @@ Br4Report MakeBr4Voice(EspeakVoice& voice, const fs::path& data, const fs::path&
     cuts[pair] = JoinHalves(*left, *right);
     ++report.filled;
   }
+  voice.SelectVoice("pt-br");
+  EqualiseLoudness(cuts);
   // One gain for the whole voice, so that its loudest diphone peaks at 90 %.
   float peak = 0;
   for (const auto& [pair, cut] : cuts)
@@ -244,13 +329,14 @@ Br4Report MakeBr4Voice(EspeakVoice& voice, const fs::path& data, const fs::path&
   const float gain = peak > 0 ? 0.9f / peak : 1.0f;
   mbrola::VoiceDatabase db;
   db.sample_rate = kRate;
+  db.margin = kMargin;
   db.description =
       "br4: voz brasileira de difones, 16000 Hz, 16 bits\n"
-      "feita pelo voicegen com a voz pt-br do espeak-ng";
+      "feita pelo voicegen com a voz pt-br+f4 do espeak-ng";
   std::vector<double> periods;
   for (const auto& [pair, cut] : cuts) {
-    mbrola::Diphone d{pair.first, pair.second, uint32_t(db.samples.size()),
-                      uint32_t(cut.samples.size()), uint32_t(cut.boundary),
+    mbrola::Diphone d{pair.first, pair.second, uint32_t(db.samples.size() + kMargin),
+                      uint32_t(cut.length), uint32_t(cut.boundary),
                       uint32_t(db.marks.size()), uint32_t(cut.marks.size())};
     for (float x : cut.samples) db.samples.push_back(int16_t(std::lround(x * gain * 32767.0f)));
     for (size_t k = 0; k < cut.marks.size(); ++k) {

@@ -35,12 +35,16 @@ bool EspeakVoice::Open() {
   return espeak_SetVoiceByName("pt-br") == EE_OK;
 }
 
+bool EspeakVoice::SelectVoice(const std::string& name) {
+  return espeak_SetVoiceByName(name.c_str()) == EE_OK;
+}
+
 std::vector<int16_t> EspeakVoice::Speak(const std::string& utf8, Input input,
-                                        int words_per_minute) {
+                                        int words_per_minute, int pitch) {
   std::vector<int16_t> samples;
   collected = &samples;
   espeak_SetParameter(espeakRATE, words_per_minute, 0);
-  espeak_SetParameter(espeakPITCH, 50, 0);
+  espeak_SetParameter(espeakPITCH, pitch, 0);
   unsigned flags = espeakCHARS_UTF8;
   if (input == Input::Phonemes) flags |= espeakPHONEMES;
   espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
@@ -50,11 +54,11 @@ std::vector<int16_t> EspeakVoice::Speak(const std::string& utf8, Input input,
 }
 
 std::vector<int16_t> EspeakVoice::SpeakFlat(const std::string& mnemonics, int words_per_minute,
-                                            std::vector<PhonemeEvent>& events) {
+                                            int pitch, std::vector<PhonemeEvent>& events) {
   events.clear();
   phonemes = &events;
   espeak_SetParameter(espeakRANGE, 0, 0);
-  std::vector<int16_t> samples = Speak(mnemonics, Input::Phonemes, words_per_minute);
+  std::vector<int16_t> samples = Speak(mnemonics, Input::Phonemes, words_per_minute, pitch);
   espeak_SetParameter(espeakRANGE, 50, 0);
   phonemes = nullptr;
   return samples;
