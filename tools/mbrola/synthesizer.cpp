@@ -86,8 +86,8 @@ bool Synthesizer::ParseLine(std::string_view line) {
       if (word.starts_with(";;")) word.remove_prefix(2);
       double ratio = 0;
       if (word.size() > 2 && word[1] == '=' && ParseNumber(word.substr(2), ratio) && ratio > 0) {
-        if (word[0] == 'T' || word[0] == 't') time_ratio_ = ratio;
-        if (word[0] == 'F' || word[0] == 'f') pitch_ratio_ = ratio;
+        if (word[0] == 'T' || word[0] == 't') time_ratio_ = std::clamp(ratio, 0.05, 20.0);
+        if (word[0] == 'F' || word[0] == 'f') pitch_ratio_ = std::clamp(ratio, 0.1, 10.0);
       }
     }
     return true;

@@ -91,7 +91,12 @@ bool LoadVoiceDatabase(const std::string& path, VoiceDatabase& db, std::string& 
     return false;
   }
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  error = "Base de dados danificada: " + path;
+  return ParseVoiceDatabase(file, path, db, error);
+}
+
+bool ParseVoiceDatabase(std::string_view file, const std::string& name, VoiceDatabase& db,
+                        std::string& error) {
+  error = "Base de dados danificada: " + name;
   if (file.size() < kHeaderBytes || std::memcmp(file.data(), kMagic, 8) != 0) return false;
   const char* h = file.data() + 8;
   if (GetU32(h) != kFormatVersion) return false;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mbrola {
@@ -48,6 +49,9 @@ struct VoiceDatabase {
 // Reads and checks a database file. False with a message in `error` when the file is missing,
 // unreadable, truncated or inconsistent (offsets outside the data, unsorted marks, ...).
 bool LoadVoiceDatabase(const std::string& path, VoiceDatabase& database, std::string& error);
+// The same checks on a file's bytes; `name` only goes into the message.
+bool ParseVoiceDatabase(std::string_view file, const std::string& name, VoiceDatabase& database,
+                        std::string& error);
 // Sorts the diphones and writes the file. False when it cannot be written.
 bool WriteVoiceDatabase(const std::string& path, VoiceDatabase database);
 
