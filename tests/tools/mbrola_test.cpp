@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,8 @@ struct DurationCase {
   double time_ratio = 1;                         // a ";; T=" line stretches everything
 };
 
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
+
 class MbrolaDurationTest : public MbrolaTest,
                            public testing::WithParamInterface<DurationCase> {};
 
@@ -205,6 +208,8 @@ struct PitchCase {
   std::string phoneme;
   std::vector<std::pair<double, double>> points;  // percent, Hz
 };
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.name; }
 
 class MbrolaPitchTest : public MbrolaTest, public testing::WithParamInterface<PitchCase> {};
 
@@ -300,6 +305,8 @@ struct BadLineCase {
   const char* line;
 };
 
+void PrintTo(const BadLineCase& c, std::ostream* os) { *os << c.name; }
+
 class MbrolaBadLineTest : public MbrolaTest, public testing::WithParamInterface<BadLineCase> {};
 
 TEST_P(MbrolaBadLineTest, IsRefusedWithAText) {
@@ -354,6 +361,43 @@ TEST_F(MbrolaTest, OutputRateVolumeAndSampleTypes) {
   EXPECT_LT(Library().readtype_MBR(bytes.data(), 10, 9), 0);
 }
 
+// G.711 decoding, to check the library's mu-law and A-law bytes against its 16-bit samples.
+int DecodeMuLaw(uint8_t byte) {
+  const int u = uint8_t(~byte), exponent = (u >> 4) & 7, mantissa = u & 0x0F;
+  const int magnitude = (((mantissa << 3) + 0x84) << exponent) - 0x84;
+  return u & 0x80 ? -magnitude : magnitude;
+}
+
+int DecodeALaw(uint8_t byte) {
+  const int a = byte ^ 0x55, exponent = (a >> 4) & 7, mantissa = a & 0x0F;
+  const int magnitude = exponent == 0 ? (mantissa << 4) + 8
+                                      : ((mantissa << 4) + 0x108) << (exponent - 1);
+  return a & 0x80 ? magnitude : -magnitude;
+}
+
+TEST_F(MbrolaTest, CompandedSamplesDecodeToTheLinearOnes) {
+  const std::vector<std::string> lines = {"_ 10", "a 200 50 180", "s 100", "_ 10"};
+  const std::vector<int16_t> linear = Say(lines);
+  struct Case {
+    int type;
+    int (*decode)(uint8_t);
+  };
+  for (const Case c : {Case{2, DecodeMuLaw}, Case{3, DecodeALaw}}) {
+    Library().reset_MBR();
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    text += "#\n";
+    ASSERT_GE(Library().write_MBR(text.data()), 0);
+    std::vector<uint8_t> bytes(linear.size() + 10);
+    ASSERT_EQ(Library().readtype_MBR(bytes.data(), int(bytes.size()), c.type), int(linear.size()));
+    for (size_t k = 0; k < linear.size(); ++k) {
+      // The step of the companded scale grows with the magnitude: 1/16 of it, and 32 near 0.
+      const int tolerance = std::max(32, std::abs(int(linear[k])) / 16);
+      ASSERT_NEAR(c.decode(bytes[k]), linear[k], tolerance) << "type " << c.type << " at " << k;
+    }
+  }
+}
+
 TEST_F(MbrolaTest, RenamedPhonemesAndDescriptions) {
   std::string rename = "A a E eh", clone = "i ii";
   ASSERT_EQ(Library().init_rename_MBR(const_cast<char*>(kDatabase.c_str()), rename.data(),
@@ -395,6 +439,8 @@ struct BrokenCase {
   const char* name;
   void (*spoil)(std::string& bytes);
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class MbrolaBrokenDatabaseTest : public testing::TestWithParam<BrokenCase> {};
 

@@ -122,15 +122,15 @@ bool PullPhones() {
   return true;
 }
 
+// G.711 mu-law on the 14-bit sample: sign, 3-bit segment, 4-bit step, all bits inverted.
 uint8_t ToMuLaw(int16_t sample) {
-  constexpr int kBias = 0x84, kClip = 32635;
-  int s = sample;
-  const int sign = s < 0 ? 0x80 : 0;
-  s = std::min(std::abs(s), kClip) + kBias;
-  int exponent = 7;
-  for (int mask = 0x4000; !(s & mask) && exponent > 0; mask >>= 1) --exponent;
-  const int mantissa = (s >> (exponent + 3)) & 0x0F;
-  return uint8_t(~(sign | exponent << 4 | mantissa));
+  int s = sample >> 2;
+  int mask = 0xFF;
+  if (s < 0) s = -s, mask = 0x7F;
+  s = std::min(s, 8159) + 33;
+  int segment = 0;
+  for (int v = s >> 6; v > 0; v >>= 1) ++segment;
+  return uint8_t(((segment << 4) | ((s >> (segment + 1)) & 0x0F)) ^ mask);
 }
 
 uint8_t ToALaw(int16_t sample) {
