@@ -160,6 +160,32 @@ TEST(MbrolaVoiceTest, EveryDiphoneOfTheDefinitionFileIsInTheVoice) {
   EXPECT_GT(pairs, 0);
 }
 
+TEST(MbrolaVoiceTest, VoicedMarksStandOnePeriodApart) {
+  // A mark on every other pulse (an octave error of the pitch tracker) would make each grain
+  // hold two pulses and the pitch wander.
+  mbrola::VoiceDatabase voice;
+  std::string error;
+  ASSERT_TRUE(mbrola::LoadVoiceDatabase(kDatabase, voice, error)) << error;
+  const double period = 16000.0 / voice.natural_pitch;
+  EXPECT_GT(voice.natural_pitch, 120u);  // the woman's voice the engine's pitch suits
+  EXPECT_LT(voice.natural_pitch, 260u);
+  int checked = 0, off = 0;
+  for (const mbrola::Diphone& d : voice.diphones) {
+    std::vector<uint32_t> spacing;
+    for (uint32_t k = 1; k < d.mark_count; ++k) {
+      const uint32_t a = voice.marks[d.first_mark + k - 1], b = voice.marks[d.first_mark + k];
+      if ((a & b & mbrola::kVoicedMark) != 0)
+        spacing.push_back((b & ~mbrola::kVoicedMark) - (a & ~mbrola::kVoicedMark));
+    }
+    if (spacing.size() < 4) continue;
+    std::nth_element(spacing.begin(), spacing.begin() + long(spacing.size() / 2), spacing.end());
+    ++checked;
+    if (std::abs(spacing[spacing.size() / 2] - period) > 0.2 * period) ++off;
+  }
+  EXPECT_GT(checked, 500);
+  EXPECT_LE(off, checked / 100) << off << " of " << checked << " diphones";
+}
+
 struct DurationCase {
   const char* name;
   std::vector<std::string> lines;

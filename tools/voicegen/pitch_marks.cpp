@@ -63,11 +63,18 @@ int OverallPeriod(const Signal& s, int rate) {
   frames.resize(std::min<size_t>(frames.size(), 5));
   std::vector<size_t> lags;
   for (const auto& [energy, at] : frames) {
-    size_t best = 0;
-    double best_r = kVoicedCorrelation;
+    std::vector<double> r(max_lag + 2, 0.0);
+    double best_r = 0;
+    for (size_t lag = min_lag - 1; lag <= max_lag + 1; ++lag)
+      best_r = std::max(best_r, r[lag] = Correlation(s, at, window, lag));
+    if (best_r < kVoicedCorrelation) continue;
+    // Two periods correlate about as well as one: the shortest lag that comes near the best
+    // is the period, not a multiple of it.
     for (size_t lag = min_lag; lag <= max_lag; ++lag)
-      if (const double r = Correlation(s, at, window, lag); r > best_r) best_r = r, best = lag;
-    if (best) lags.push_back(best);
+      if (r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1] && r[lag] >= 0.9 * best_r) {
+        lags.push_back(lag);
+        break;
+      }
   }
   if (lags.empty()) return 0;
   std::nth_element(lags.begin(), lags.begin() + long(lags.size() / 2), lags.end());
