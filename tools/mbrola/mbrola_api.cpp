@@ -5,7 +5,8 @@
 //   int   init_rename_MBR(char* database, char* rename, char* clone)
 //                                                   rename: "from to ..." pairs of input and
 //                                                   voice names; clone: "existing new ..."
-//   void  close_MBR(void), reset_MBR(void)
+//   void  close_MBR(void)
+//   int   reset_MBR(void)                           0
 //   int   write_MBR(char* lines)                    characters taken, negative on error
 //   int   flush_MBR(void)                           0, negative on error
 //   int   read_MBR(short* buffer, int count)        samples placed, negative on error
@@ -156,9 +157,10 @@ MBR_EXPORT void close_MBR(void) {
   State().voice.reset();
 }
 
-MBR_EXPORT void reset_MBR(void) {
+MBR_EXPORT int reset_MBR(void) {
   if (State().synthesizer) State().synthesizer->Reset();
   SetError(0, "");
+  return 0;
 }
 
 MBR_EXPORT int write_MBR(char* lines) {

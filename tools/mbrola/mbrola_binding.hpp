@@ -14,7 +14,7 @@ struct Binding {
   int (*init_MBR)(char*) = nullptr;
   int (*init_rename_MBR)(char*, char*, char*) = nullptr;
   void (*close_MBR)() = nullptr;
-  void (*reset_MBR)() = nullptr;
+  int (*reset_MBR)() = nullptr;
   int (*write_MBR)(char*) = nullptr;
   int (*flush_MBR)() = nullptr;
   int (*read_MBR)(short*, int) = nullptr;
