@@ -311,7 +311,7 @@ TEST_F(MbrolaTest, ReadingInSmallPiecesGivesTheSameSound) {
 
 TEST_F(MbrolaTest, CommentsAndFlushLines) {
   // ";" lines are skipped; a "#" line says everything before it without flush_MBR.
-  char text[] = "; palavra\r\n_ 50\r\na 100 50 150\r\n_ 50\r\n#\r\n";
+  char text[] = "; palavra\r\n;cora\xE7\xE3o\r\n_ 50\r\na 100 50 150\r\n_ 50\r\n#\r\n";
   ASSERT_GE(Library().write_MBR(text), 0) << LastError();
   std::vector<short> buffer(64000);
   EXPECT_EQ(Library().read_MBR(buffer.data(), 64000), 200 * kRate / 1000);
