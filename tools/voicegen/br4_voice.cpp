@@ -8,6 +8,7 @@
 #include "tools/voicegen/br4_voice.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -297,8 +298,9 @@ Br4Report MakeBr4Voice(EspeakVoice& voice, const fs::path& data, const fs::path&
   for (const auto& [name, espeak] : ReadPhonemeTable(data / "brevo" / "phonemes.md"))
     mnemonic[name] = espeak;
   const auto wanted = ReadDiphoneList(data / "brevo" / "portug.dfn");
+  // Without the variant the plain voice serves, at its own lower pitch.
   if (!voice.SelectVoice(kCarrierVoice))
-    throw std::runtime_error(std::string("a voz ") + kCarrierVoice + " do espeak-ng n\xC3\xA3o carrega");
+    std::fprintf(stderr, "voicegen: sem a voz %s, br4 com a voz pt-br\n", kCarrierVoice);
   Br4Report report;
   std::map<std::pair<std::string, std::string>, Cut> cuts;
   for (const auto& pair : wanted) {
