@@ -21,8 +21,9 @@ const mbrola::VoiceDatabase& SmallVoice() {
     const char* names[] = {"_", "a", "s"};
     for (const char* left : names)
       for (const char* right : names) {
-        mbrola::Diphone d{left, right, uint32_t(v.samples.size() + v.margin), 1600, 800,
-                          uint32_t(v.marks.size()), 0};
+        mbrola::Diphone d{left, right, uint32_t(v.samples.size() + v.margin),
+                          1600, 800,   uint32_t(v.marks.size()),
+                          0};
         for (uint32_t k = 0; k < 1600 + 2 * v.margin; ++k)
           v.samples.push_back(int16_t(k % 80 < 40 ? 8000 : -8000));
         for (uint32_t at = 0; at < 1600; at += 80, ++d.mark_count)

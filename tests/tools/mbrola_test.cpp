@@ -87,7 +87,8 @@ std::vector<std::pair<double, double>> SoundStretches(const std::vector<int16_t>
   bool in = false;
   for (size_t at = 0; at < s.size(); at += ms) {
     bool loud = false;
-    for (size_t k = at; k < std::min(s.size(), at + ms); ++k) loud |= std::abs(int(s[k])) > peak / 100;
+    for (size_t k = at; k < std::min(s.size(), at + ms); ++k)
+      loud |= std::abs(int(s[k])) > peak / 100;
     if (loud && !in) stretches.push_back({double(at) / ms, 0});
     if (!loud && in) stretches.back().second = double(at) / ms;
     in = loud;
@@ -96,8 +97,10 @@ std::vector<std::pair<double, double>> SoundStretches(const std::vector<int16_t>
   // Close gaps under 15 ms: stop closures inside a word are not pauses.
   std::vector<std::pair<double, double>> merged;
   for (const auto& st : stretches)
-    if (!merged.empty() && st.first - merged.back().second < 15) merged.back().second = st.second;
-    else merged.push_back(st);
+    if (!merged.empty() && st.first - merged.back().second < 15)
+      merged.back().second = st.second;
+    else
+      merged.push_back(st);
   return merged;
 }
 
@@ -193,10 +196,11 @@ struct DurationCase {
   double time_ratio = 1;                         // a ";; T=" line stretches everything
 };
 
-void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DurationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class MbrolaDurationTest : public MbrolaTest,
-                           public testing::WithParamInterface<DurationCase> {};
+class MbrolaDurationTest : public MbrolaTest, public testing::WithParamInterface<DurationCase> {};
 
 TEST_P(MbrolaDurationTest, SoundLastsWhatTheLinesAsk) {
   const DurationCase& c = GetParam();
@@ -235,7 +239,9 @@ struct PitchCase {
   std::vector<std::pair<double, double>> points;  // percent, Hz
 };
 
-void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PitchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MbrolaPitchTest : public MbrolaTest, public testing::WithParamInterface<PitchCase> {};
 
@@ -252,7 +258,8 @@ TEST_P(MbrolaPitchTest, PitchFollowsThePoints) {
   const PitchCase& c = GetParam();
   constexpr double kLength = 500, kLead = 100;
   std::string line = c.phoneme + " " + std::to_string(int(kLength));
-  for (const auto& [at, hz] : c.points) line += " " + std::to_string(int(at)) + " " + std::to_string(int(hz));
+  for (const auto& [at, hz] : c.points)
+    line += " " + std::to_string(int(at)) + " " + std::to_string(int(hz));
   const std::vector<int16_t> s = Say({"_ 100", line, "_ 100"});
   ASSERT_EQ(s.size(), size_t((kLead + kLength + 100) * kRate / 1000));
   for (double percent : {15.0, 30.0, 50.0, 70.0, 85.0}) {
@@ -262,15 +269,15 @@ TEST_P(MbrolaPitchTest, PitchFollowsThePoints) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contours, MbrolaPitchTest,
-    testing::Values(PitchCase{"Flat100", "a", {{0, 100}, {100, 100}}},
-                    PitchCase{"Flat230", "a", {{50, 230}}},
-                    PitchCase{"Rising", "e", {{0, 120}, {100, 200}}},
-                    PitchCase{"Falling", "o", {{0, 260}, {100, 150}}},
-                    PitchCase{"RiseAndFall", "i", {{10, 140}, {50, 220}, {90, 130}}},
-                    PitchCase{"NasalHigh", "an", {{20, 300}, {80, 250}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contours, MbrolaPitchTest,
+                         testing::Values(PitchCase{"Flat100", "a", {{0, 100}, {100, 100}}},
+                                         PitchCase{"Flat230", "a", {{50, 230}}},
+                                         PitchCase{"Rising", "e", {{0, 120}, {100, 200}}},
+                                         PitchCase{"Falling", "o", {{0, 260}, {100, 150}}},
+                                         PitchCase{
+                                             "RiseAndFall", "i", {{10, 140}, {50, 220}, {90, 130}}},
+                                         PitchCase{"NasalHigh", "an", {{20, 300}, {80, 250}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MbrolaTest, PitchIsInterpolatedAcrossPhonemes) {
   // Points at the middle of two vowels: halfway between them the pitch is halfway too.
@@ -305,7 +312,8 @@ TEST_F(MbrolaTest, ReadingInSmallPiecesGivesTheSameSound) {
   ASSERT_GE(Library().flush_MBR(), 0);
   std::vector<int16_t> pieces;
   short buffer[37];
-  for (int n; (n = Library().read_MBR(buffer, 37)) > 0;) pieces.insert(pieces.end(), buffer, buffer + n);
+  for (int n; (n = Library().read_MBR(buffer, 37)) > 0;)
+    pieces.insert(pieces.end(), buffer, buffer + n);
   EXPECT_EQ(pieces, whole);
 }
 
@@ -331,7 +339,9 @@ struct BadLineCase {
   const char* line;
 };
 
-void PrintTo(const BadLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadLineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MbrolaBadLineTest : public MbrolaTest, public testing::WithParamInterface<BadLineCase> {};
 
@@ -396,8 +406,8 @@ int DecodeMuLaw(uint8_t byte) {
 
 int DecodeALaw(uint8_t byte) {
   const int a = byte ^ 0x55, exponent = (a >> 4) & 7, mantissa = a & 0x0F;
-  const int magnitude = exponent == 0 ? (mantissa << 4) + 8
-                                      : ((mantissa << 4) + 0x108) << (exponent - 1);
+  const int magnitude =
+      exponent == 0 ? (mantissa << 4) + 8 : ((mantissa << 4) + 0x108) << (exponent - 1);
   return a & 0x80 ? magnitude : -magnitude;
 }
 
@@ -426,9 +436,9 @@ TEST_F(MbrolaTest, CompandedSamplesDecodeToTheLinearOnes) {
 
 TEST_F(MbrolaTest, RenamedPhonemesAndDescriptions) {
   std::string rename = "A a E eh", clone = "i ii";
-  ASSERT_EQ(Library().init_rename_MBR(const_cast<char*>(kDatabase.c_str()), rename.data(),
-                                      clone.data()),
-            0);
+  ASSERT_EQ(
+      Library().init_rename_MBR(const_cast<char*>(kDatabase.c_str()), rename.data(), clone.data()),
+      0);
   EXPECT_EQ(Say({"_ 20", "A 100", "E 100", "ii 100", "_ 20"}).size(), size_t(340 * 16));
   char info[200] = {};
   EXPECT_GT(Library().getDatabaseInfo_MBR(info, sizeof info, 0), 0);
@@ -442,7 +452,9 @@ TEST_F(MbrolaTest, PhonesFromAParser) {
     std::vector<void*> phones;
     size_t next = 0;
   } queue;
-  auto make = [](const char* name, float ms) { return Library().init_Phone(const_cast<char*>(name), ms); };
+  auto make = [](const char* name, float ms) {
+    return Library().init_Phone(const_cast<char*>(name), ms);
+  };
   queue.phones = {make("_", 50), make("a", 200), make("_", 50), make("#", 0)};
   Library().appendf0_Phone(queue.phones[1], 50, 180);
   struct {
@@ -457,7 +469,8 @@ TEST_F(MbrolaTest, PhonesFromAParser) {
   const int n = Library().read_MBR(buffer.data(), 64000);
   Library().setParser_MBR(nullptr);
   ASSERT_EQ(n, 300 * 16);
-  EXPECT_NEAR(PitchAround(std::vector<int16_t>(buffer.begin(), buffer.begin() + n), 150 * 16), 180, 9);
+  EXPECT_NEAR(PitchAround(std::vector<int16_t>(buffer.begin(), buffer.begin() + n), 150 * 16), 180,
+              9);
 }
 
 // Database files that init_MBR must refuse, made from the real voice.
@@ -466,7 +479,9 @@ struct BrokenCase {
   void (*spoil)(std::string& bytes);
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MbrolaBrokenDatabaseTest : public testing::TestWithParam<BrokenCase> {};
 

@@ -72,7 +72,9 @@ int SetError(int code, std::string text) {
   return code;
 }
 
-int NotOpen() { return SetError(mbrola::kErrorNotInitialised, "Nenhuma base de dados aberta"); }
+int NotOpen() {
+  return SetError(mbrola::kErrorNotInitialised, "Nenhuma base de dados aberta");
+}
 
 int FromSynthesizer() {
   const Synthesizer& s = *State().synthesizer;
@@ -94,7 +96,8 @@ int Open(const char* path, const char* rename, const char* clone) {
   if (!path) return SetError(mbrola::kErrorDatabase, "Base de dados sem nome");
   auto voice = std::make_unique<mbrola::VoiceDatabase>();
   std::string error;
-  if (!mbrola::LoadVoiceDatabase(path, *voice, error)) return SetError(mbrola::kErrorDatabase, error);
+  if (!mbrola::LoadVoiceDatabase(path, *voice, error))
+    return SetError(mbrola::kErrorDatabase, error);
   // "from to" pairs rename input phonemes; "existing new" pairs clone voice phonemes.
   std::map<std::string, std::string> aliases;
   std::string a, b;
@@ -116,8 +119,8 @@ bool PullPhones() {
     auto* phone = static_cast<mbrola::Phone*>(lib.parser->next_phone(lib.parser->context));
     if (!phone) return true;
     const std::unique_ptr<mbrola::Phone> owned(phone);
-    const bool ok = owned->name == "#" ? lib.synthesizer->Flush()
-                                       : lib.synthesizer->WritePhone(*owned);
+    const bool ok =
+        owned->name == "#" ? lib.synthesizer->Flush() : lib.synthesizer->WritePhone(*owned);
     if (!ok) return false;
   }
   return true;
@@ -146,7 +149,9 @@ uint8_t ToALaw(int16_t sample) {
 
 }  // namespace
 
-MBR_EXPORT int init_MBR(char* database) { return Open(database, nullptr, nullptr); }
+MBR_EXPORT int init_MBR(char* database) {
+  return Open(database, nullptr, nullptr);
+}
 
 MBR_EXPORT int init_rename_MBR(char* database, char* rename, char* clone) {
   return Open(database, rename, clone);
@@ -191,7 +196,7 @@ MBR_EXPORT int readtype_MBR(void* buffer, int count, int type) {
   const int n = read_MBR(samples.data(), count);
   auto* out = static_cast<uint8_t*>(buffer);
   for (int k = 0; k < n; ++k)
-    out[k] = type == 1 ? uint8_t((samples[size_t(k)] >> 8) + 128)
+    out[k] = type == 1   ? uint8_t((samples[size_t(k)] >> 8) + 128)
              : type == 2 ? ToMuLaw(samples[size_t(k)])
                          : ToALaw(samples[size_t(k)]);
   return n;
@@ -202,11 +207,12 @@ MBR_EXPORT void setNoError_MBR(int no_error) {
   if (State().synthesizer) State().synthesizer->SetNoError(no_error);
 }
 
-MBR_EXPORT int getNoError_MBR(void) { return State().no_error; }
+MBR_EXPORT int getNoError_MBR(void) {
+  return State().no_error;
+}
 
 MBR_EXPORT void setFreq_MBR(int hertz) {
-  if (State().synthesizer && hertz >= 4000 && hertz <= 96000)
-    State().synthesizer->SetRate(hertz);
+  if (State().synthesizer && hertz >= 4000 && hertz <= 96000) State().synthesizer->SetRate(hertz);
 }
 
 MBR_EXPORT int getFreq_MBR(void) {
@@ -219,15 +225,21 @@ MBR_EXPORT void setVolumeRatio_MBR(float ratio) {
   if (State().synthesizer) State().synthesizer->SetVolume(ratio);
 }
 
-MBR_EXPORT float getVolumeRatio_MBR(void) { return State().volume; }
+MBR_EXPORT float getVolumeRatio_MBR(void) {
+  return State().volume;
+}
 
-MBR_EXPORT int lastError_MBR(void) { return State().error_code; }
+MBR_EXPORT int lastError_MBR(void) {
+  return State().error_code;
+}
 
 MBR_EXPORT int lastErrorStr_MBR(char* buffer, int size) {
   return CopyText(State().error, buffer, size);
 }
 
-MBR_EXPORT int getVersion_MBR(char* buffer, int size) { return CopyText(kVersion, buffer, size); }
+MBR_EXPORT int getVersion_MBR(char* buffer, int size) {
+  return CopyText(kVersion, buffer, size);
+}
 
 // The database's description, one line per index; 0 past the last line.
 MBR_EXPORT int getDatabaseInfo_MBR(char* buffer, int size, int line) {
@@ -240,7 +252,9 @@ MBR_EXPORT int getDatabaseInfo_MBR(char* buffer, int size, int line) {
   return 0;
 }
 
-MBR_EXPORT void setParser_MBR(MbrParser* parser) { State().parser = parser; }
+MBR_EXPORT void setParser_MBR(MbrParser* parser) {
+  State().parser = parser;
+}
 
 MBR_EXPORT void* init_Phone(char* name, float ms) {
   auto* phone = new mbrola::Phone;
@@ -253,7 +267,9 @@ MBR_EXPORT void reset_Phone(void* phone) {
   if (phone) static_cast<mbrola::Phone*>(phone)->points.clear();
 }
 
-MBR_EXPORT void close_Phone(void* phone) { delete static_cast<mbrola::Phone*>(phone); }
+MBR_EXPORT void close_Phone(void* phone) {
+  delete static_cast<mbrola::Phone*>(phone);
+}
 
 MBR_EXPORT void appendf0_Phone(void* phone, float percent, float hertz) {
   if (phone && std::isfinite(percent) && std::isfinite(hertz) && hertz > 0)

@@ -173,9 +173,9 @@ bool Synthesizer::Release(bool flushing) {
   while (!pending_.empty()) {
     const Pending& front = pending_.front();
     if (pending_.size() < 2 && !flushing) break;
-    const bool contour_known = front.name == kSilence || pending_.size() > kMaxPending ||
-                               (!points_.empty() &&
-                                points_.back().first >= front.start_ms + front.duration_ms);
+    const bool contour_known =
+        front.name == kSilence || pending_.size() > kMaxPending ||
+        (!points_.empty() && points_.back().first >= front.start_ms + front.duration_ms);
     if (!flushing && !contour_known) break;
     const bool ok = SayFront(pending_.size() >= 2 ? pending_[1].name : kSilence);
     pending_.pop_front();
@@ -227,14 +227,21 @@ bool Synthesizer::SayFront(const std::string& next) {
                                    : (at->left + at->right) / 2.0;
     next_grain_ += std::max(step, 8.0);
   }
-  // Sound that starts or stops at a pause fades in or out over 2 ms instead of clicking.
+  FadeAtPauses(from, to, clip_low == from, clip_high == to);
+  return true;
+}
+
+// Sound that starts or stops at a pause fades in or out over 2 ms instead of clicking.
+void Synthesizer::FadeAtPauses(long from, long to, bool fade_in, bool fade_out) {
   const long fade = std::min(long(voice_.sample_rate / 500), (to - from) / 2);
+  auto scale = [this](long at, float gain) {
+    if (at >= base_ && at - base_ < long(acc_.size())) acc_[size_t(at - base_)] *= gain;
+  };
   for (long k = 0; k < fade; ++k) {
     const float gain = float(k) / float(fade);
-    if (clip_low == from && from + k >= base_ && from + k - base_ < long(acc_.size())) acc_[size_t(from + k - base_)] *= gain;
-    if (clip_high == to && to - 1 - k - base_ < long(acc_.size())) acc_[size_t(to - 1 - k - base_)] *= gain;
+    if (fade_in) scale(from + k, gain);
+    if (fade_out) scale(to - 1 - k, gain);
   }
-  return true;
 }
 
 bool Synthesizer::BuildSource(const std::string& previous, const std::string& name,
@@ -260,8 +267,8 @@ bool Synthesizer::BuildSource(const std::string& previous, const std::string& na
       const int after = k + 1 < d->mark_count ? int((m[k + 1] & ~kVoicedMark) - offset) : 0;
       const int left = std::clamp(before ? before : after ? after : 80, 8, max_half);
       const int right = std::clamp(after ? after : left, 8, max_half);
-      marks.push_back({length + (offset - from), d, offset, left, right,
-                       (m[k] & kVoicedMark) != 0});
+      marks.push_back(
+          {length + (offset - from), d, offset, left, right, (m[k] & kVoicedMark) != 0});
     }
     length += to - from;
   };
@@ -292,11 +299,10 @@ void Synthesizer::AddGrain(const SourceMark& mark, long centre, long clip_low, l
 }
 
 double Synthesizer::PitchAt(double ms) const {
-  if (points_.empty())
-    return std::clamp(voice_.natural_pitch * pitch_ratio_, kMinPitch, kMaxPitch);
-  const auto after = std::upper_bound(
-      points_.begin(), points_.end(), ms,
-      [](double v, const std::pair<double, double>& p) { return v < p.first; });
+  if (points_.empty()) return std::clamp(voice_.natural_pitch * pitch_ratio_, kMinPitch, kMaxPitch);
+  const auto after =
+      std::upper_bound(points_.begin(), points_.end(), ms,
+                       [](double v, const std::pair<double, double>& p) { return v < p.first; });
   if (after == points_.begin()) return after->second;
   if (after == points_.end()) return points_.back().second;
   const auto& [t0, f0] = *(after - 1);

@@ -80,9 +80,10 @@ class Synthesizer {
   bool Queue(const Phone& phone);
   bool Release(bool flushing);
   bool SayFront(const std::string& next);
-  bool BuildSource(const std::string& previous, const std::string& name,
-                   const std::string& next, std::vector<SourceMark>& marks, double& length);
+  bool BuildSource(const std::string& previous, const std::string& name, const std::string& next,
+                   std::vector<SourceMark>& marks, double& length);
   void AddGrain(const SourceMark& mark, long centre, long clip_low, long clip_high);
+  void FadeAtPauses(long from, long to, bool fade_in, bool fade_out);
   double PitchAt(double ms) const;
   long SampleAt(double ms) const;
   void Commit(long upto);
@@ -98,7 +99,7 @@ class Synthesizer {
   std::string error_;
 
   std::deque<Pending> pending_;
-  std::string previous_ = "_";  // the phoneme said last ("_" for silence)
+  std::string previous_ = "_";                     // the phoneme said last ("_" for silence)
   std::vector<std::pair<double, double>> points_;  // ms from the utterance's start, Hz
   double end_ms_ = 0;                              // end of the last phoneme queued
   double next_grain_ = 0;                          // output sample of the next grain

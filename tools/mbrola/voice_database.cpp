@@ -31,8 +31,8 @@ void PutName(std::string& out, const std::string& name) {
 
 bool ValidName(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '@';
   });
 }
 
@@ -107,9 +107,8 @@ bool ParseVoiceDatabase(std::string_view file, const std::string& name, VoiceDat
                  text = GetU32(h + 24);
   loaded.margin = GetU32(h + 28);
   if (loaded.sample_rate < 4000 || loaded.sample_rate > 96000 || loaded.natural_pitch < 40 ||
-      loaded.natural_pitch > 600 || diphones == 0 || diphones > kMaxCount ||
-      samples > kMaxCount || marks > kMaxCount || text > kMaxCount ||
-      loaded.margin > loaded.sample_rate)
+      loaded.natural_pitch > 600 || diphones == 0 || diphones > kMaxCount || samples > kMaxCount ||
+      marks > kMaxCount || text > kMaxCount || loaded.margin > loaded.sample_rate)
     return false;
   const uint64_t expected = kHeaderBytes + uint64_t(diphones) * kRecordBytes +
                             uint64_t(samples) * 2 + uint64_t(marks) * 4 + text;
@@ -142,9 +141,9 @@ bool ParseVoiceDatabase(std::string_view file, const std::string& name, VoiceDat
 bool WriteVoiceDatabase(const std::string& path, VoiceDatabase db) {
   std::sort(db.diphones.begin(), db.diphones.end(), Less);
   std::string out(kMagic, 8);
-  for (uint32_t v : {kFormatVersion, db.sample_rate, db.natural_pitch,
-                     uint32_t(db.diphones.size()), uint32_t(db.samples.size()),
-                     uint32_t(db.marks.size()), uint32_t(db.description.size()), db.margin})
+  for (uint32_t v : {kFormatVersion, db.sample_rate, db.natural_pitch, uint32_t(db.diphones.size()),
+                     uint32_t(db.samples.size()), uint32_t(db.marks.size()),
+                     uint32_t(db.description.size()), db.margin})
     PutU32(out, v);
   for (const Diphone& d : db.diphones) {
     PutName(out, d.left);

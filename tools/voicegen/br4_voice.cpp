@@ -8,8 +8,8 @@
 #include "tools/voicegen/br4_voice.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -36,8 +36,8 @@ enum class Kind { Pause, Vowel, Weak, Consonant };
 
 // Full vowels take the stress; weak ones (reduced vowels, glides) never do.
 Kind KindOf(const std::string& mnemonic) {
-  static const std::set<std::string> vowels = {"a", "E", "e", "i", "O", "o", "u",
-                                               "&~", "e~", "i~", "o~", "u~"};
+  static const std::set<std::string> vowels = {"a", "E",  "e",  "i",  "O",  "o",
+                                               "u", "&~", "e~", "i~", "o~", "u~"};
   static const std::set<std::string> weak = {"&", "U", "y", "w", "I"};
   if (mnemonic == "_") return Kind::Pause;
   if (vowels.count(mnemonic)) return Kind::Vowel;
@@ -110,7 +110,8 @@ struct Cut {
 std::vector<PhonemeEvent> Phonemes(const std::vector<PhonemeEvent>& events, double scale) {
   std::vector<PhonemeEvent> out;
   for (const PhonemeEvent& e : events)
-    if (!e.name.empty() && e.name != ";") out.push_back({e.name, int(std::lround(e.sample * scale))});
+    if (!e.name.empty() && e.name != ";")
+      out.push_back({e.name, int(std::lround(e.sample * scale))});
   return out;
 }
 
@@ -123,7 +124,8 @@ void GiveStopsTheirClosure(std::vector<PhonemeEvent>& ph, const Signal& s) {
   const int frame = kRate / 200;
   auto rms = [&](int at) {
     double e = 0;
-    for (int k = std::max(at, 0); k < std::min(at + frame, int(s.size())); ++k) e += s[size_t(k)] * s[size_t(k)];
+    for (int k = std::max(at, 0); k < std::min(at + frame, int(s.size())); ++k)
+      e += s[size_t(k)] * s[size_t(k)];
     return std::sqrt(e / frame);
   };
   for (size_t k = 0; k < ph.size(); ++k) {
@@ -134,7 +136,8 @@ void GiveStopsTheirClosure(std::vector<PhonemeEvent>& ph, const Signal& s) {
     }
     const int previous = ph[k - 1].sample, limit = previous + (ph[k].sample - previous) / 3;
     double loudest = 0;
-    for (int at = previous; at + frame <= ph[k].sample; at += frame) loudest = std::max(loudest, rms(at));
+    for (int at = previous; at + frame <= ph[k].sample; at += frame)
+      loudest = std::max(loudest, rms(at));
     int start = ph[k].sample;
     while (start - frame >= limit && rms(start - frame) < loudest / 5) start -= frame;
     ph[k].sample = start;
@@ -146,8 +149,8 @@ bool CutDiphone(EspeakVoice& voice, const std::string& ma, const std::string& mb
                 Cut& cut) {
   const Carrier carrier = CarrierFor(ma, mb, split);
   std::vector<PhonemeEvent> events;
-  const Signal spoken = FromPcm16(voice.SpeakFlat(carrier.mnemonics, kCarrierWordsPerMinute,
-                                                  kCarrierPitch, events));
+  const Signal spoken =
+      FromPcm16(voice.SpeakFlat(carrier.mnemonics, kCarrierWordsPerMinute, kCarrierPitch, events));
   const Signal s = Resample(spoken, voice.sample_rate(), kRate);
   std::vector<PhonemeEvent> ph = Phonemes(events, double(kRate) / voice.sample_rate());
   GiveStopsTheirClosure(ph, s);
@@ -176,7 +179,8 @@ bool CutDiphone(EspeakVoice& voice, const std::string& ma, const std::string& mb
   cut.samples.assign(size_t(to - from + 2 * kMargin), 0.0f);
   for (int n = from - kMargin; n < to + kMargin; ++n) {
     const bool silent = (pause_a && n < boundary) || (pause_b && n >= boundary);
-    if (!silent && n >= 0 && n < int(s.size())) cut.samples[size_t(n - from + kMargin)] = s[size_t(n)];
+    if (!silent && n >= 0 && n < int(s.size()))
+      cut.samples[size_t(n - from + kMargin)] = s[size_t(n)];
   }
   cut.length = to - from;
   cut.boundary = boundary - from;
@@ -199,7 +203,8 @@ Cut JoinHalves(const Cut& left, const Cut& right) {
   for (const PitchMark& m : left.marks)
     if (m.at < left.boundary) joined.marks.push_back(m);
   for (const PitchMark& m : right.marks)
-    if (m.at >= right.boundary) joined.marks.push_back({m.at - right.boundary + left.boundary, m.voiced});
+    if (m.at >= right.boundary)
+      joined.marks.push_back({m.at - right.boundary + left.boundary, m.voiced});
   return joined;
 }
 
@@ -337,9 +342,13 @@ Br4Report MakeBr4Voice(EspeakVoice& voice, const fs::path& data, const fs::path&
       "feita pelo voicegen com a voz pt-br+f4 do espeak-ng";
   std::vector<double> periods;
   for (const auto& [pair, cut] : cuts) {
-    mbrola::Diphone d{pair.first, pair.second, uint32_t(db.samples.size() + kMargin),
-                      uint32_t(cut.length), uint32_t(cut.boundary),
-                      uint32_t(db.marks.size()), uint32_t(cut.marks.size())};
+    mbrola::Diphone d{pair.first,
+                      pair.second,
+                      uint32_t(db.samples.size() + kMargin),
+                      uint32_t(cut.length),
+                      uint32_t(cut.boundary),
+                      uint32_t(db.marks.size()),
+                      uint32_t(cut.marks.size())};
     for (float x : cut.samples) db.samples.push_back(int16_t(std::lround(x * gain * 32767.0f)));
     for (size_t k = 0; k < cut.marks.size(); ++k) {
       const PitchMark& m = cut.marks[k];

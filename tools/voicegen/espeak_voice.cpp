@@ -28,8 +28,8 @@ int Collect(short* samples, int count, espeak_EVENT* events) {
 }  // namespace
 
 bool EspeakVoice::Open() {
-  sample_rate_ = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                                   espeakINITIALIZE_PHONEME_EVENTS);
+  sample_rate_ =
+      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
   if (sample_rate_ <= 0) return false;
   espeak_SetSynthCallback(Collect);
   return espeak_SetVoiceByName("pt-br") == EE_OK;
@@ -39,8 +39,8 @@ bool EspeakVoice::SelectVoice(const std::string& name) {
   return espeak_SetVoiceByName(name.c_str()) == EE_OK;
 }
 
-std::vector<int16_t> EspeakVoice::Speak(const std::string& utf8, Input input,
-                                        int words_per_minute, int pitch) {
+std::vector<int16_t> EspeakVoice::Speak(const std::string& utf8, Input input, int words_per_minute,
+                                        int pitch) {
   std::vector<int16_t> samples;
   collected = &samples;
   espeak_SetParameter(espeakRATE, words_per_minute, 0);

@@ -41,9 +41,9 @@ Signal Resample(const Signal& s, int from, int to) {
     for (long k = centre - kHalfTaps + 1; k <= centre + kHalfTaps; ++k) {
       if (k < 0 || k >= long(s.size())) continue;
       const double x = t - double(k);
-      const double sinc = x == 0 ? 2 * cutoff
-                                 : std::sin(2 * std::numbers::pi * cutoff * x) /
-                                       (std::numbers::pi * x);
+      const double sinc =
+          x == 0 ? 2 * cutoff
+                 : std::sin(2 * std::numbers::pi * cutoff * x) / (std::numbers::pi * x);
       const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * x / kHalfTaps);
       acc += s[size_t(k)] * sinc * window;
     }
@@ -91,7 +91,8 @@ std::vector<PitchMark> FindPitchMarks(const Signal& s, int rate, int period) {
   // Voicing per hop: energy and correlation at the voice's period (give or take 20 %).
   const size_t window = size_t(std::max(2 * period, rate / 50)), hop = size_t(period);
   double peak_energy = 0;
-  for (size_t at = 0; at < s.size(); at += hop) peak_energy = std::max(peak_energy, Energy(s, at, window));
+  for (size_t at = 0; at < s.size(); at += hop)
+    peak_energy = std::max(peak_energy, Energy(s, at, window));
   std::vector<bool> voiced((s.size() + hop - 1) / hop, false);
   for (size_t f = 0; f < voiced.size(); ++f) {
     const size_t at = f * hop;
@@ -101,7 +102,9 @@ std::vector<PitchMark> FindPitchMarks(const Signal& s, int rate, int period) {
       best = std::max(best, Correlation(s, at, window, size_t(lag)));
     voiced[f] = best > kVoicedCorrelation;
   }
-  auto is_voiced = [&](long at) { return at >= 0 && at < long(s.size()) && voiced[size_t(at) / hop]; };
+  auto is_voiced = [&](long at) {
+    return at >= 0 && at < long(s.size()) && voiced[size_t(at) / hop];
+  };
   auto peak_in = [&](long from, long to) {
     from = std::max(0L, from), to = std::min(long(s.size()), to);
     long best = from;
