@@ -323,6 +323,9 @@ TEST_F(MbrolaTest, CommentsAndFlushLines) {
   ASSERT_GE(Library().write_MBR(text), 0) << LastError();
   std::vector<short> buffer(64000);
   EXPECT_EQ(Library().read_MBR(buffer.data(), 64000), 200 * kRate / 1000);
+  char more[] = "i 60\n#fim\n";
+  ASSERT_GE(Library().write_MBR(more), 0) << LastError();
+  EXPECT_EQ(Library().read_MBR(buffer.data(), 64000), 60 * kRate / 1000);
 }
 
 TEST_F(MbrolaTest, ResetDropsWhatWasNotRead) {

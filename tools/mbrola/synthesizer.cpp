@@ -92,7 +92,7 @@ bool Synthesizer::ParseLine(std::string_view line) {
     }
     return true;
   }
-  if (f[0] == "#") return Flush();
+  if (f[0][0] == '#') return Flush();  // "#", or "#" with anything after it
   Phone phone;
   phone.name = std::string(f[0]);
   bool ok = f.size() >= 2 && f.size() % 2 == 0 && ParseNumber(f[1], phone.duration_ms) &&
