@@ -52,11 +52,11 @@ TEST(DisplayContract, SdlWindow) {
   home.Set("DISPLAY", x.Name());
   home.Set("SDL_RENDER_DRIVER", "software");
   home.Set("XDG_CACHE_HOME", home.Path("cache"));
-  std::string error;
-  auto display = sdl::CreateSdlDisplay({}, error);
-  ASSERT_NE(display, nullptr) << error;
+  auto opened = sdl::CreateSdlDisplay({});
+  ASSERT_TRUE(opened) << opened.error().Describe();
+  auto display = std::move(opened).value();
+  EXPECT_NE(display->NativeHandle(), 0u);  // the media player shows video inside it
   EXPECT_EQ(ContractBroken(*display, "sdl"), "");
-  EXPECT_NE(display->NativeHandle(), 0u);
   display.reset();  // the window goes before its server
 }
 
@@ -66,12 +66,12 @@ TEST(DisplayContract, Terminal) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("TERM", "xterm-256color", 1);
-    std::string error;
-    auto display = terminal::CreateTerminalDisplay(error);
-    if (display == nullptr) {
-      std::fprintf(stderr, "no terminal display: %s\n", error.c_str());
+    auto opened = terminal::CreateTerminalDisplay();
+    if (!opened) {
+      std::fprintf(stderr, "no terminal display: %s\n", opened.error().Describe().c_str());
       _exit(2);
     }
+    auto display = std::move(opened).value();
     const std::string broken = ContractBroken(*display, "terminal");
     display.reset();
     if (!broken.empty()) std::fprintf(stderr, "%s\n", broken.c_str());

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -155,6 +157,24 @@ TEST_F(BrevoEngineTest, StartOpensTheDatabaseAndLoadsEveryFile) {
   EXPECT_EQ(LookupAbbreviation(engine_.abbreviations, "SR"), "senhor");
   EXPECT_FALSE(engine_.diphones.pairs.empty());
   EXPECT_EQ(engine_.last_error, "");
+}
+
+// The library is looked for by name: not in the test program's folder nor in c:\telmar\,
+// then in c:\telmar\brevotts\, where the setup installs ours; with its voice br4 each phoneme
+// line sounds for its duration.
+TEST_F(BrevoEngineTest, TheLibraryIsFoundByNameAndSpeaksEachLineForItsDuration) {
+  engine_.open_library = nullptr;
+  EXPECT_FALSE(Start()) << "no library anywhere";
+  std::filesystem::create_symlink(ORAVEN_MBROLA_LIBRARY,
+                                  home_.Path("c/telmar/brevotts/libmbrola.so"));
+  std::filesystem::create_symlink(std::string(ORAVEN_VOICE_DIR) + "/brevotts/br4",
+                                  home_.Path("c/telmar/brevotts/br4"));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(SpeakUtterance(engine_, "casa"));
+  // _ 200, k 60, a 145, z 145, a2 116, _ 200 milliseconds at 16 kHz.
+  EXPECT_NEAR(static_cast<double>(device_.samples.size()), 866 * 16, 5 * 16);
+  EXPECT_GT(*std::max_element(device_.samples.begin(), device_.samples.end()), 1000);
+  CloseBrevo(engine_);
 }
 
 TEST_F(BrevoEngineTest, RegisteredDatabasePathIsUsed) {

@@ -1,9 +1,8 @@
 // The Portuguese engine through the rotalino program, as a user hears it: with engine 3 in the
 // settings file, texts are spoken by the chain and the synthesis library into the capture
-// device, a key cuts a long text, and a missing library, voice or data file leaves the
-// built-in voice speaking. The library is the build's libmbrola beside the program when there
-// is one, else the test tree's stand-in installed in c:\telmar\ (the program's folder comes
-// first in the search).
+// device, a key cuts a long text, and a missing voice or data file leaves the built-in voice
+// speaking. The library is the build's libmbrola beside the program, where the engine looks
+// first; its voice br4 is in c:\telmar\brevotts\ as the setup installs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +36,7 @@ size_t LoudSamples(const std::vector<int16_t>& samples) {
 class BrevoProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Drive C as the setup lays it out: voice data, the engine's files, the library.
+    // Drive C as the setup lays it out: the voice data, the engine's files and its voice.
     testing_support::InstallVoiceData(drive_);
     const fs::path brevotts = drive_ / "telmar/brevotts";
     fs::create_directories(brevotts);
@@ -45,13 +44,7 @@ class BrevoProgram : public ::testing::Test {
       fs::copy_file(fs::path(ORAVEN_SOURCE_DIR) / "data/brevo" / (std::string("portug.") + ext),
                     brevotts / (std::string("portug.") + ext));
     }
-    const fs::path voice = fs::path(ORAVEN_VOICE_DIR) / "brevotts/br4";
-    if (fs::exists(voice)) {
-      fs::create_symlink(voice, brevotts / "br4");
-    } else {
-      std::ofstream(brevotts / "br4") << "br4";  // the stand-in only needs the file to be there
-    }
-    fs::create_symlink(ORAVEN_FAKE_MBROLA, drive_ / "telmar/libmbrola.so");
+    fs::create_symlink(fs::path(ORAVEN_VOICE_DIR) / "brevotts/br4", brevotts / "br4");
   }
 
   testing_support::ProgramRun Run(const std::string& script, const std::string& keys = "",
@@ -94,19 +87,15 @@ TEST_F(BrevoProgram, ATimedKeyCutsALongText) {
   EXPECT_LT(samples.size(), 3 * kRate) << "sound went on after the key";
 }
 
-TEST_F(BrevoProgram, WithoutItsFilesTheEngineFailsAndTheBuiltInVoiceSpeaks) {
+TEST_F(BrevoProgram, WithoutItsVoiceOrDataTheEngineFailsAndTheBuiltInVoiceSpeaks) {
   const struct {
     const char* name;
     const char* removed;  // under drive C
-  } cases[] = {{"library", "telmar/libmbrola.so"},
-               {"voice database", "telmar/brevotts/br4"},
-               {"rules", "telmar/brevotts/portug.nrl"}};
+  } cases[] = {{"voice database", "telmar/brevotts/br4"},
+               {"rules", "telmar/brevotts/portug.nrl"},
+               {"diphone list", "telmar/brevotts/portug.dfn"}};
   for (const auto& c : cases) {
-    fs::path removed = drive_ / c.removed;
-    const bool library = std::string(c.removed).ends_with(".so");
-    // The program's folder comes first: with the build's own library there, only the voice and
-    // the data decide.
-    if (library && fs::exists(fs::path(ORAVEN_ROTALINO).parent_path() / "libmbrola.so")) continue;
+    const fs::path removed = drive_ / c.removed;
     fs::rename(removed, dir_.path() / "kept");
     const auto run = Run("ESCREVE \"ok\"\nTERMINA MUDO\n");
     fs::rename(dir_.path() / "kept", removed);
