@@ -4,31 +4,20 @@
 #include <algorithm>
 #include <array>
 
+#include "speech/portuguese_numbers.hpp"
+
 namespace console {
 namespace {
 
 constexpr std::array<std::string_view, 10> kUnits = {"zero",  "um",   "dois", "tres", "quatro",
                                                      "cinco", "seis", "sete", "oito", "nove"};
-constexpr std::array<std::string_view, 10> kTeens = {
-    "dez",    "onze",      "doze",      "treze",   "quatorze",
-    "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
 constexpr std::array<std::string_view, 10> kTens = {"",         "",          "vinte",    "trinta",
                                                     "quarenta", "cinquenta", "sessenta", "setenta",
                                                     "oitenta",  "noventa"};
-constexpr std::array<std::string_view, 10> kHundreds = {
-    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
-    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
-// Trillions, billions, millions, thousands: in the order the groups are read.
-constexpr std::array<std::string_view, 4> kScaleOne = {"trilh\xE3o ", "bilh\xE3o ", "milh\xE3o ",
-                                                       "mil "};
-constexpr std::array<std::string_view, 4> kScaleMany = {
-    "trilh\xF5"
-    "es ",
-    "bilh\xF5"
-    "es ",
-    "milh\xF5"
-    "es ",
-    "mil "};
+using speech::kHundredWords;
+using speech::kScaleWordMany;
+using speech::kScaleWordOne;
+using speech::kTeenWords;
 
 // Words of a group of three digits (0 to 999); empty for 0.
 std::string GroupWords(int group) {
@@ -37,10 +26,10 @@ std::string GroupWords(int group) {
   const int hundreds = group / 100, tens = group / 10 % 10, units = group % 10;
   std::string words;
   if (hundreds != 0) {
-    words += kHundreds[hundreds];
+    words += kHundredWords[hundreds];
     if (group % 100 != 0) words += " e ";
   }
-  if (tens == 1) return words + std::string(kTeens[units]);
+  if (tens == 1) return words + std::string(kTeenWords[units]);
   if (tens >= 2) {
     words += kTens[tens];
     if (units != 0) words += " e ";
@@ -63,7 +52,7 @@ std::string NumberWords(int64_t value) {
     if (groups[i] == 0) continue;
     if (i == last && !text.empty()) text += "e ";
     text += GroupWords(groups[i]);
-    if (i < 4) text += " " + std::string(groups[i] == 1 ? kScaleOne[i] : kScaleMany[i]);
+    if (i < 4) text += " " + std::string(groups[i] == 1 ? kScaleWordOne[i] : kScaleWordMany[i]);
   }
   // "um mil" is read as "mil", but "um milh..." keeps its "um".
   if (text.starts_with("um mil") && !text.starts_with("um milh")) text.erase(0, 3);

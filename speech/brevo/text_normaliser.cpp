@@ -4,6 +4,7 @@
 #include <array>
 
 #include "speech/brevo/brevo_text.hpp"
+#include "speech/portuguese_numbers.hpp"
 
 namespace speech::brevo {
 namespace {
@@ -12,9 +13,6 @@ constexpr int64_t kLargestNumber = 999'999'999'999'999;
 
 constexpr std::array<std::string_view, 10> kUnits = {"zero",  "um",   "dois", "tr\xEAs", "quatro",
                                                      "cinco", "seis", "sete", "oito",    "nove"};
-constexpr std::array<std::string_view, 10> kTeens = {
-    "dez",    "onze",      "doze",      "treze",   "quatorze",
-    "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
 constexpr std::array<std::string_view, 10> kTens = {"",
                                                     "",
                                                     "vinte",
@@ -26,20 +24,10 @@ constexpr std::array<std::string_view, 10> kTens = {"",
                                                     "setenta",
                                                     "oitenta",
                                                     "noventa"};
-constexpr std::array<std::string_view, 10> kHundreds = {
-    "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
-    "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
-// Magnitudes of the trillions, billions, millions and thousands groups.
-constexpr std::array<std::string_view, 4> kMagnitudeOne = {"trilh\xE3o ", "bilh\xE3o ",
-                                                           "milh\xE3o ", "mil "};
-constexpr std::array<std::string_view, 4> kMagnitudeMany = {
-    "trilh\xF5"
-    "es ",
-    "bilh\xF5"
-    "es ",
-    "milh\xF5"
-    "es ",
-    "mil "};
+using speech::kHundredWords;
+using speech::kScaleWordMany;
+using speech::kScaleWordOne;
+using speech::kTeenWords;
 
 constexpr std::array<std::string_view, 10> kOrdinalUnits = {
     "",       "primeiro", "segundo",   "terceiro", "quarto",
@@ -237,11 +225,11 @@ std::string GroupWords(int group) {
   const int u = group % 10;
   std::string out;
   if (h != 0) {
-    out += kHundreds[h];
+    out += kHundredWords[h];
     if (t == 0 && u == 0) return out;
     out += " e ";
   }
-  if (t == 1) return out + std::string(kTeens[u]);
+  if (t == 1) return out + std::string(kTeenWords[u]);
   if (t >= 2) {
     out += kTens[t];
     if (u == 0) return out;
@@ -405,7 +393,7 @@ std::string CardinalWords(int64_t n) {
   for (int i = 0; i <= last; ++i) {
     std::string words = GroupWords(groups[i]);
     if (words.empty()) continue;
-    if (i < 4) words += " " + std::string(groups[i] == 1 ? kMagnitudeOne[i] : kMagnitudeMany[i]);
+    if (i < 4) words += " " + std::string(groups[i] == 1 ? kScaleWordOne[i] : kScaleWordMany[i]);
     if (i == last && earlier) out += "e ";
     out += words;
     earlier = true;
