@@ -1,6 +1,9 @@
 // DIGITA, ACIONA, CLICA, TRANSFERE, JANELA, CAPTURA and ESPERA with a window title: without an
 // X server (the console is the only window), and on a private Xvfb with openbox and real X
 // clients (xterm receiving typed text, xev reporting keys and clicks, xmessage windows).
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -315,12 +318,16 @@ TEST_F(DesktopTest, TransfereUsesTheDesktopsClipboard) {
 // message window closes itself).
 TEST_F(DesktopTest, ModeZeroWaitsUntilTheConsoleWindowIsInFrontAgain) {
   testing_support::TempDir dir;
+  // xmessage under a name of this test's own: tests running beside it start xmessage too, and
+  // EXISTEPROG sees every process of the machine.
+  const std::string name = "aviso" + std::to_string(getpid());
+  std::filesystem::create_symlink("/usr/bin/xmessage", dir.path() / name);
   const std::string script = dir.Write("volta.rot",
                                        "TITULO \"Console de teste\"\n"
                                        "ESPERA 20 \"console de teste\"\n"
                                        "CHECA $antes\n"
-                                       "EXECUTA \"xmessage -timeout 2 volta\"\n"
-                                       "EXISTEPROG \"xmessage\" $v\n"
+                                       "EXECUTA \"" + (dir.path() / name).string() + " -timeout 2 volta\"\n"
+                                       "EXISTEPROG \"" + name + "\" $v\n"
                                        "CAPTURA ATIVA $t\n"
                                        "ESCREVE \"antes \" $antes \" xmessage \" $v \" em frente \" $t\n");
   const auto run = testing_support::RunRotalino(
