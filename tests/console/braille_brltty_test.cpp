@@ -1,0 +1,245 @@
+// The braille display against a real BRLTTY: a private brltty with its Virtual driver, whose
+// display end is this test (a Unix socket with a line protocol: the test says how many cells
+// it has, reads the "Braille" lines brltty sends and sends commands as display keys), and
+// whose BrlAPI server listens on a private TCP port.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "console/braille_display.hpp"
+#include "console/braille_transcription.hpp"
+#include "console/console.hpp"
+#include "console/key_codes.hpp"
+#include "console/keyboard.hpp"
+#include "tests/console/recording_display.hpp"
+#include "tests/support/temp_home.hpp"
+#include "tests/support/x_session.hpp"
+
+namespace console {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using x_session::Eventually;
+
+constexpr int kCells = 40;
+constexpr int kBrlapiBasePort = 4101;  // BrlAPI's host ":n" is TCP port 4101 + n
+
+std::string FindBrltty() {
+  for (const char* path : {"/usr/sbin/brltty", "/usr/bin/brltty", "/sbin/brltty"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// A TCP port above BrlAPI's base that nothing listens on just now.
+int FreeBrlapiOffset() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    const int port = ntohs(address.sin_port);
+    if (port > kBrlapiBasePort) return port - kBrlapiBasePort;
+  }
+  return 0;
+}
+
+// Our display: the Virtual driver's client end.
+class VirtualDisplay {
+ public:
+  ~VirtualDisplay() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Connect(const fs::path& socket_path) {
+    return Eventually(
+        [&] {
+          fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+          sockaddr_un address{};
+          address.sun_family = AF_UNIX;
+          std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+          if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+          close(fd_);
+          fd_ = -1;
+          return false;
+        },
+        15s);
+  }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Waits for a "Braille" line whose dots are `dots`; false when none came in time.
+  bool AwaitBraille(const std::string& dots) {
+    const std::string wanted = "Braille \"" + dots + "\"";
+    return Eventually(
+        [&] {
+          ReadAvailable();
+          return lines_.find(wanted) != std::string::npos;
+        },
+        15s);
+  }
+  const std::string& Received() const { return lines_; }
+
+ private:
+  void ReadAvailable() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) return;
+      lines_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  int fd_ = -1;
+  std::string lines_;
+};
+
+// The Virtual driver's notation of cells: dot numbers, cells separated by "|".
+std::string DotsNotation(const std::string& cells) {
+  std::string text;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) text += '|';
+    const auto cell = static_cast<uint8_t>(cells[i]);
+    if (cell == 0) text += ' ';
+    for (int dot = 0; dot < 8; ++dot) {
+      if (cell & (1 << dot)) text += static_cast<char>('1' + dot);
+    }
+  }
+  return text;
+}
+
+class BrlttyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string brltty = FindBrltty();
+    if (brltty.empty()) GTEST_SKIP() << "brltty is not installed: the real display is not tested";
+    dir_ = fs::path(home_.root()) / "brltty";
+    fs::create_directories(dir_);
+    const int offset = FreeBrlapiOffset();
+    host_ = "127.0.0.1:" + std::to_string(offset);
+    // No screen driver, no configuration or preferences of the machine, no daemon; dots typed
+    // on the display reach clients as dots.
+    pid_ = x_session::Spawn(
+        {brltty, "-n", "-q", "-Z", "-b", "vr",
+         "-d", "server:" + (dir_ / "vr.sock").string(), "-x", "no", "-s", "no",
+         "-A", "host=" + host_ + ",auth=none", "-f", "/dev/null", "-F", (dir_ / "prefs").string(),
+         "-o", "braille-typing-mode=dots", "-P", (dir_ / "pid").string(), "-W", dir_.string(),
+         "-U", dir_.string(), "-L", (dir_ / "log").string(), "-l", "info"},
+        {});
+    if (!display_.Connect(dir_ / "vr.sock")) {
+      GTEST_SKIP() << "brltty did not start its Virtual braille driver: " << Log();
+    }
+    display_.Send("cells " + std::to_string(kCells));
+    setenv("BRLAPI_HOST", host_.c_str(), 1);
+    setenv("BRLAPI_AUTH", "none", 1);
+  }
+
+  void TearDown() override {
+    UseBrailleDisplayForTests(nullptr);
+    unsetenv("BRLAPI_HOST");
+    unsetenv("BRLAPI_AUTH");
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      x_session::WaitFor(pid_, 10s);  // killed when it does not end in time
+    }
+  }
+
+  std::string Log() const { return x_session::Output("tail -n 20 " + (dir_ / "log").string()); }
+
+  // The console opened as the program opens it: the display is looked for then.
+  void OpenConsoleWithBraille() {
+    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    ASSERT_TRUE(Eventually(
+        [&] {
+          UseBrailleDisplayForTests(nullptr);
+          OpenConsole();
+          if (BraillePresent()) return true;
+          ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+          return false;
+        },
+        15s))
+        << "no display through BrlAPI at " << host_ << ": " << Log();
+  }
+
+  // The key bytes that arrive within the deadline, at least `count` of them.
+  std::string AwaitKeys(size_t count) {
+    std::string bytes;
+    Eventually(
+        [&] {
+          while (KeyWaiting()) bytes.push_back(static_cast<char>(ReadKeyByte()));
+          return bytes.size() >= count;
+        },
+        15s);
+    return bytes;
+  }
+
+  test_support::TempHome home_;
+  fs::path dir_;
+  std::string host_;
+  pid_t pid_ = -1;
+  VirtualDisplay display_;
+};
+
+TEST_F(BrlttyTest, RowIsShownOnTheDisplayInPortugueseBraille) {
+  OpenConsoleWithBraille();
+  EXPECT_EQ(BrailleDescription(), "Virtual " + std::to_string(kCells) + " Blue");
+  WriteText("Total 25");
+  std::string row = "Total 25";
+  row.resize(kColumns, ' ');
+  const std::string cells = BrailleRowCells(row, kCells);
+  EXPECT_EQ(static_cast<uint8_t>(cells[0]), DotsFromDigits("246"));  // the capital sign
+  EXPECT_TRUE(display_.AwaitBraille(DotsNotation(cells))) << display_.Received();
+
+  MoveCursor(1, 2);  // an empty row
+  EXPECT_TRUE(display_.AwaitBraille(DotsNotation(std::string(kCells, '\0'))))
+      << display_.Received();
+}
+
+TEST_F(BrlttyTest, DisplayKeysBecomeConsoleKeys) {
+  OpenConsoleWithBraille();
+  WriteText("x");
+  ASSERT_TRUE(display_.AwaitBraille(DotsNotation(BrailleRowCells(std::string("x") +
+                                                                   std::string(79, ' '),
+                                                               kCells))))
+      << display_.Received();  // the console has the display: its keys come to us
+  // One key at a time: the Virtual driver takes one command line per read of its socket.
+  struct KeyCase {
+    const char* command;
+    std::string bytes;
+  };
+  const KeyCase cases[] = {
+      {"LnUp", {0, static_cast<char>(kUp)}},     {"LnDn", {0, static_cast<char>(kDown)}},
+      {"LnBeg", {0, static_cast<char>(kHome)}},  {"LnEnd", {0, static_cast<char>(kEnd)}},
+      {"PassDots 7", "l"},  // dots 1 2 3
+  };
+  for (const KeyCase& c : cases) {
+    display_.Send(c.command);
+    EXPECT_EQ(AwaitKeys(c.bytes.size()), c.bytes) << c.command << "\n" << Log();
+  }
+}
+
+TEST(BrailleWithoutBrltty, NoServerMeansNoDisplayAndNoMessage) {
+  test_support::TempHome home;
+  const int offset = FreeBrlapiOffset();
+  const std::string host = "127.0.0.1:" + std::to_string(offset);
+  setenv("BRLAPI_HOST", host.c_str(), 1);
+  auto* screen = console_test::OpenWithRecordingDisplay();
+  EXPECT_FALSE(BraillePresent());
+  WriteText("Total 25");
+  EXPECT_EQ(RowText(1).substr(0, 8), "Total 25");
+  for (const auto& run : screen->runs) EXPECT_EQ(run.text.find("braille"), std::string::npos);
+  unsetenv("BRLAPI_HOST");
+}
+
+}  // namespace
+}  // namespace console
