@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -138,14 +139,23 @@ class BrlapiDisplay final : public BrailleDisplay {
   std::thread reader_;
 };
 
-// The console's window inside the X session (BrlAPI puts WINDOWPATH's terminal in front of
-// it), or the terminal the process runs on; a console with neither (headless), or one whose
-// terminal BrlAPI cannot place, takes the display at the root of BRLTTY's tree.
+// Whether BrlAPI can place an X window in BRLTTY's tree: it puts the X session's virtual
+// terminal (WINDOWPATH or XDG_VTNR) in front of the window, and xbrlapi tells BRLTTY which
+// window has the focus there. An X server on no terminal of its own (Xvfb, a nested or remote
+// one) has no such place.
+bool XSessionHasTerminal() {
+  return std::getenv("WINDOWPATH") != nullptr || std::getenv("XDG_VTNR") != nullptr;
+}
+
+// The console's window in its X session, or the terminal the process runs on (BrlAPI's
+// default: the xterm of WINDOWID, CONTROLVT, or the process's own virtual terminal), so that
+// BRLTTY gives the display to the console only while it is in front. A console BrlAPI cannot
+// place (headless, or a terminal on no virtual terminal) takes the display at the root.
 bool BrlapiDisplay::EnterTtyMode(const BrailleFocus& focus) {
-  if (focus.window != 0) {
+  if (focus.window != 0 && XSessionHasTerminal()) {
     const int path[] = {static_cast<int>(focus.window)};
     if (brlapi__enterTtyModeWithPath(handle(), path, 1, nullptr) >= 0) return true;
-  } else if (focus.terminal) {
+  } else if (focus.terminal && (std::getenv("WINDOWID") == nullptr || XSessionHasTerminal())) {
     if (brlapi__enterTtyMode(handle(), BRLAPI_TTY_DEFAULT, nullptr) >= 0) return true;
   }
   return brlapi__enterTtyModeWithPath(handle(), nullptr, 0, nullptr) >= 0;
