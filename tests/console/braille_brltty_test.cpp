@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "console/braille_display.hpp"
 #include "console/braille_transcription.hpp"
@@ -226,6 +227,21 @@ TEST_F(BrlttyTest, DisplayKeysBecomeConsoleKeys) {
     display_.Send(c.command);
     EXPECT_EQ(AwaitKeys(c.bytes.size()), c.bytes) << c.command << "\n" << Log();
   }
+}
+
+TEST_F(BrlttyTest, LosingBrlttyEndsOnlyTheBrailleOutput) {
+  OpenConsoleWithBraille();
+  WriteText("antes");
+  kill(pid_, SIGKILL);
+  x_session::WaitFor(pid_, 10s);
+  pid_ = -1;
+  // Writing to the closed connection neither ends the program nor stops the console.
+  for (int row = 1; row <= 5; ++row) {
+    MoveCursor(1, row);
+    WriteText("depois " + std::to_string(row));
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(RowText(5).substr(0, 8), "depois 5");
 }
 
 TEST(BrailleWithoutBrltty, NoServerMeansNoDisplayAndNoMessage) {

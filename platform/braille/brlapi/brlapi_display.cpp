@@ -3,6 +3,7 @@
 // is taken through BrlAPI's tty handling, so BRLTTY keeps it whenever the program's window or
 // terminal is not the one in front.
 #include <brlapi.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/braille/braille_display.hpp"
+#include "platform/sigpipe_guard.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace platform {
@@ -112,6 +114,7 @@ class BrlapiDisplay final : public BrailleDisplay {
   ~BrlapiDisplay() override {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
+    SigpipeGuard guard;
     if (open_) brlapi__closeConnection(handle());
   }
 
@@ -119,9 +122,12 @@ class BrlapiDisplay final : public BrailleDisplay {
   int CellCount() const override { return cells_; }
   std::string Name() const override { return name_; }
   std::string Version() const override { return model_; }
+  // libbrlapi writes without MSG_NOSIGNAL: a BRLTTY that went away must end only the braille
+  // output, not the program. After a failed write the connection is gone for good.
   void WriteCells(std::span<const uint8_t> cells) override {
-    if (static_cast<int>(cells.size()) != cells_) return;
-    brlapi__writeDots(handle(), cells.data());
+    if (lost_ || static_cast<int>(cells.size()) != cells_) return;
+    SigpipeGuard guard;
+    lost_ = brlapi__writeDots(handle(), cells.data()) < 0;
   }
 
  private:
@@ -135,6 +141,7 @@ class BrlapiDisplay final : public BrailleDisplay {
   std::string name_;
   std::string model_;
   bool open_ = false;
+  bool lost_ = false;
   std::atomic<bool> stop_{false};
   std::thread reader_;
 };
@@ -175,6 +182,7 @@ bool BrlapiDisplay::AcceptKeys() {
 }
 
 bool BrlapiDisplay::Open(const BrailleFocus& focus) {
+  SigpipeGuard guard;
   // BRLAPI_HOST and BRLAPI_AUTH, when set, name the server; otherwise the local one.
   if (brlapi__openConnection(handle(), nullptr, nullptr) < 0) return false;
   brlapi__setExceptionHandler(handle(), IgnoreBrlapiExceptions);
@@ -198,6 +206,10 @@ bool BrlapiDisplay::Open(const BrailleFocus& focus) {
 
 // Waits in slices so that a stop is seen; ends when the connection does.
 void BrlapiDisplay::ReadKeys() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);  // our own thread: never ended by a lost server
   while (!stop_) {
     brlapi_keyCode_t code = 0;
     const int read = brlapi__readKeyWithTimeout(handle(), kReadSliceMs, &code);
