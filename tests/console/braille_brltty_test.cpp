@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "console/keyboard.hpp"
 #include "tests/console/recording_display.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"
 
 namespace console {
@@ -242,6 +244,28 @@ TEST_F(BrlttyTest, LosingBrlttyEndsOnlyTheBrailleOutput) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(RowText(5).substr(0, 8), "depois 5");
+}
+
+// The program as a person runs it: its row on the display, a display key read by LE TECLA,
+// and an ordinary end with the display still connected.
+TEST_F(BrlttyTest, ProgramShowsItsRowAndReadsTheDisplaysKeys) {
+  const std::string script = (dir_ / "braille.rot").string();
+  std::ofstream(script) << "ESCREVE \"Total 25\"\nLE TECLA $k\nESCREVE \"tecla \" $k\n";
+  testing_support::ProgramRun run;
+  // A typed Enter, long after the display's key, so that a lost key fails instead of hanging.
+  std::thread program([&] {
+    run = testing_support::RunRotalino(script, "wait: 30000\nEnter\n",
+                                       {"BRLAPI_HOST=" + host_, "BRLAPI_AUTH=none"});
+  });
+  std::string row = "Total 25";
+  row.resize(kColumns, ' ');
+  const bool shown = display_.AwaitBraille(DotsNotation(BrailleRowCells(row, kCells)));
+  display_.Send("LnUp");
+  program.join();
+  EXPECT_TRUE(shown) << display_.Received();
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  // Up, with no modifier held ("000").
+  EXPECT_NE(run.screen.find("tecla 000#0#72"), std::string::npos) << run.screen;
 }
 
 TEST(BrailleWithoutBrltty, NoServerMeansNoDisplayAndNoMessage) {
