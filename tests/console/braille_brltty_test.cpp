@@ -268,6 +268,32 @@ TEST_F(BrlttyTest, ProgramShowsItsRowAndReadsTheDisplaysKeys) {
   EXPECT_NE(run.screen.find("tecla 000#0#72"), std::string::npos) << run.screen;
 }
 
+// The terminal backend keeps braille: in a terminal BrlAPI cannot place on a virtual terminal
+// of BRLTTY's (tmux's pseudo-terminal), the console takes the display and reads its keys.
+TEST_F(BrlttyTest, TerminalBackendShowsRowsAndReadsKeys) {
+  testing_support::TempDir home;
+  const std::string script = home.Write(
+      "braille.rot", "ESCREVE \"Total 25\"\nLE TECLA $k\nESCREVE \"tecla \" $k\n");
+  testing_support::InstallVoiceData(home.path());
+  const std::string h = home.path().string();
+  const std::string env = "env -u WINDOWID -u WINDOWPATH -u XDG_VTNR HOME=" + h +
+                          " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h + " ORAVEN_C=" + h +
+                          " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null BRLAPI_AUTH=none" +
+                          " BRLAPI_HOST=" + host_ + " ORAVEN_SCREEN_DUMP=" + h + "/dump";
+  x_session::Tmux tmux("oraven-braille");
+  tmux.Run("new-session -d -x 100 -y 30 '" + env + " " + ORAVEN_ROTALINO + " " + script +
+           "; echo FIM=$?; sleep 60'");
+  std::string row = "Total 25";
+  row.resize(kColumns, ' ');
+  EXPECT_TRUE(display_.AwaitBraille(DotsNotation(BrailleRowCells(row, kCells))))
+      << display_.Received() << tmux.Screen();
+  display_.Send("LnDn");
+  EXPECT_TRUE(Eventually([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }))
+      << tmux.Screen();
+  const std::string dump = testing_support::ReadFile(home.path() / "dump");
+  EXPECT_NE(dump.find("tecla 000#0#80"), std::string::npos) << dump;
+}
+
 TEST(BrailleWithoutBrltty, NoServerMeansNoDisplayAndNoMessage) {
   test_support::TempHome home;
   const int offset = FreeBrlapiOffset();
