@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -93,6 +94,15 @@ class VirtualDisplay {
         15s);
   }
   const std::string& Received() const { return lines_; }
+  // The last whole "Braille" line that has arrived; "" before any.
+  std::string LastBraille() {
+    ReadAvailable();
+    const size_t end = lines_.rfind('\n');
+    if (end == std::string::npos) return {};
+    const size_t start = lines_.rfind("Braille \"", end);
+    if (start == std::string::npos) return {};
+    return lines_.substr(start, lines_.find('\n', start) - start);
+  }
 
  private:
   void ReadAvailable() {
@@ -153,7 +163,7 @@ class BrlttyTest : public ::testing::Test {
     unsetenv("BRLAPI_AUTH");
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      x_session::WaitFor(pid_, 10s);  // killed when it does not end in time
+      x_session::WaitFor(pid_, 3s);  // killed when it does not end in time
     }
   }
 
@@ -292,6 +302,40 @@ TEST_F(BrlttyTest, TerminalBackendShowsRowsAndReadsKeys) {
       << tmux.Screen();
   const std::string dump = testing_support::ReadFile(home.path() / "dump");
   EXPECT_NE(dump.find("tecla 000#0#80"), std::string::npos) << dump;
+}
+
+// Connections to BrlAPI's port that are still open, as /proc/net/tcp lists them (client side:
+// the remote port is BrlAPI's; state 01 is established).
+int OpenBrlapiConnections(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the header
+  int count = 0;
+  char remote_port[8];
+  std::snprintf(remote_port, sizeof remote_port, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (remote.ends_with(remote_port) && state == "01") ++count;
+  }
+  return count;
+}
+
+// A program the script starts does not inherit the connection: when the script ends, its
+// connection closes although the started program still runs, so BRLTTY has the display back.
+TEST_F(BrlttyTest, StartedProgramDoesNotKeepTheConnection) {
+  const int port = kBrlapiBasePort + std::stoi(host_.substr(host_.find(':') + 1));
+  const std::string script = (dir_ / "filho.rot").string();
+  // The started program outlives the script by a few seconds and then ends by itself.
+  std::ofstream(script) << "ESCREVE \"Total 25\"\nEXECUTA \"sleep 6\" &\n";
+  const auto run =
+      testing_support::RunRotalino(script, "", {"BRLAPI_HOST=" + host_, "BRLAPI_AUTH=none"});
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  std::string row = "Total 25";
+  row.resize(kColumns, ' ');
+  EXPECT_TRUE(display_.AwaitBraille(DotsNotation(BrailleRowCells(row, kCells))));
+  EXPECT_TRUE(Eventually([&] { return OpenBrlapiConnections(port) == 0; }, 2s));
 }
 
 TEST(BrailleWithoutBrltty, NoServerMeansNoDisplayAndNoMessage) {

@@ -3,6 +3,7 @@
 // is taken through BrlAPI's tty handling, so BRLTTY keeps it whenever the program's window or
 // terminal is not the one in front.
 #include <brlapi.h>
+#include <fcntl.h>
 #include <signal.h>
 
 #include <atomic>
@@ -184,7 +185,11 @@ bool BrlapiDisplay::AcceptKeys() {
 bool BrlapiDisplay::Open(const BrailleFocus& focus) {
   SigpipeGuard guard;
   // BRLAPI_HOST and BRLAPI_AUTH, when set, name the server; otherwise the local one.
-  if (brlapi__openConnection(handle(), nullptr, nullptr) < 0) return false;
+  const int fd = brlapi__openConnection(handle(), nullptr, nullptr);
+  if (fd < 0) return false;
+  // libbrlapi leaves its socket inheritable: a program we start (a player, a download) would
+  // keep our connection, and so our last cells on the display, after we have ended.
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
   brlapi__setExceptionHandler(handle(), IgnoreBrlapiExceptions);
   unsigned int columns = 0;
   unsigned int rows = 0;
