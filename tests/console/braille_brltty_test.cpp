@@ -142,13 +142,16 @@ class BrlttyTest : public ::testing::Test {
     host_ = "127.0.0.1:" + std::to_string(offset);
     // No screen driver, no configuration or preferences of the machine, no daemon; dots typed
     // on the display reach clients as dots.
-    pid_ = x_session::Spawn(
-        {brltty, "-n", "-q", "-Z", "-b", "vr",
-         "-d", "server:" + (dir_ / "vr.sock").string(), "-x", "no", "-s", "no",
-         "-A", "host=" + host_ + ",auth=none", "-f", "/dev/null", "-F", (dir_ / "prefs").string(),
-         "-o", "braille-typing-mode=dots", "-P", (dir_ / "pid").string(), "-W", dir_.string(),
-         "-U", dir_.string(), "-L", (dir_ / "log").string(), "-l", "info"},
-        {});
+    // Through sh, so that what brltty says before its log file is open goes there too.
+    const std::vector<std::string> arguments = {
+        brltty, "-n", "-q", "-Z", "-b", "vr", "-d", "server:" + (dir_ / "vr.sock").string(),
+        "-x", "no", "-s", "no", "-A", "host=" + host_ + ",auth=none", "-f", "/dev/null",
+        "-F", (dir_ / "prefs").string(), "-o", "braille-typing-mode=dots",
+        "-P", (dir_ / "pid").string(), "-W", dir_.string(), "-U", dir_.string(),
+        "-L", (dir_ / "log").string(), "-l", "info"};
+    std::string command = "exec";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    pid_ = x_session::Spawn({"sh", "-c", command + " 2>>'" + (dir_ / "log").string() + "'"}, {});
     if (!display_.Connect(dir_ / "vr.sock")) {
       GTEST_SKIP() << "brltty did not start its Virtual braille driver: " << Log();
     }
