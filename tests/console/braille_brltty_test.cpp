@@ -237,6 +237,11 @@ TEST_F(BrlttyTest, DisplayKeysBecomeConsoleKeys) {
       {"LnUp", {0, static_cast<char>(kUp)}},     {"LnDn", {0, static_cast<char>(kDown)}},
       {"LnBeg", {0, static_cast<char>(kHome)}},  {"LnEnd", {0, static_cast<char>(kEnd)}},
       {"PassDots 7", "l"},  // dots 1 2 3
+      // Keys of the display's own keyboard.
+      {"KEY_BACKSPACE", "\b"},
+      {"KEY_ENTER", "\r"},
+      {"KEY_ESCAPE", "\x1b"},
+      {"KEY_TAB", "\t"},
   };
   for (const KeyCase& c : cases) {
     display_.Send(c.command);

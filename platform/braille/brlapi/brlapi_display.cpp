@@ -33,11 +33,15 @@ void PostChord(int64_t keys) {
   PostKeys(BrailleEventType::kKeys, kBrailleRelease);
 }
 
+// Dots typed on the display's braille keyboard; `space` when the space bar was part of the
+// chord. The space bar alone comes as no dots at all: a blank.
+void PostDots(int64_t dots, bool space) {
+  PostChord(dots == 0 || space ? dots | kBrailleSpaceKey : dots);
+}
+
 void PostCommand(uint64_t block, uint64_t argument) {
   if (block == BRLAPI_KEY_CMD_PASSDOTS) {
-    const int64_t dots = static_cast<int64_t>(argument & 0xFF);
-    const bool space = (argument & BRLAPI_DOTC) != 0;
-    return PostChord(dots | (space ? kBrailleSpaceKey : 0));
+    return PostDots(static_cast<int64_t>(argument & 0xFF), (argument & BRLAPI_DOTC) != 0);
   }
   switch (block == 0 ? argument : UINT64_MAX) {
     case BRLAPI_KEY_CMD_LNUP:
@@ -61,7 +65,6 @@ void PostCommand(uint64_t block, uint64_t argument) {
 // Keyboard keys of the display, and the characters BRLTTY typed from its dots (a braille
 // pattern U+28xx when it passes dots, a character when it translates them).
 void PostSymbol(uint64_t symbol, bool control) {
-  const int64_t space = control ? kBrailleSpaceKey : 0;
   switch (symbol) {
     case BRLAPI_KEY_SYM_BACKSPACE:
       return PostChord(kBrailleDot7);
@@ -73,6 +76,8 @@ void PostSymbol(uint64_t symbol, bool control) {
       return PostChord(kBrailleHomeKey);
     case BRLAPI_KEY_SYM_END:
       return PostChord(kBrailleEndKey);
+    case BRLAPI_KEY_SYM_TAB:
+      return PostKeys(BrailleEventType::kCharacter, '\t');
     case BRLAPI_KEY_SYM_UP:
       return PostKeys(BrailleEventType::kNavigation, kBrailleNavigateUp);
     case BRLAPI_KEY_SYM_DOWN:
@@ -89,7 +94,7 @@ void PostSymbol(uint64_t symbol, bool control) {
     return PostKeys(static_cast<BrailleEventType>(0), 0);
   }
   if (code_point >= BRLAPI_UC_ROW && code_point < BRLAPI_UC_ROW + 0x100) {
-    return PostChord(static_cast<int64_t>(code_point - BRLAPI_UC_ROW) | space);
+    return PostDots(static_cast<int64_t>(code_point - BRLAPI_UC_ROW), control);
   }
   uint8_t character = CodePointToCp1252(code_point);
   if (control) character &= 31;
