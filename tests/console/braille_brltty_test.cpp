@@ -359,5 +359,34 @@ TEST(BrailleWithoutBrltty, NoServerMeansNoDisplayAndNoMessage) {
   unsetenv("BRLAPI_HOST");
 }
 
+// A server that takes the connection and never answers (a hung BRLTTY): the program starts
+// anyway, without braille.
+TEST(BrailleWithoutBrltty, SilentServerDoesNotHoldTheStart) {
+  test_support::TempHome home;
+  int listener = -1;
+  int port = 0;
+  for (int attempt = 0; attempt < 20 && port <= kBrlapiBasePort; ++attempt) {
+    if (listener >= 0) close(listener);
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ASSERT_GT(port, kBrlapiBasePort);
+  ASSERT_EQ(listen(listener, 4), 0);  // connections complete in the backlog, none is served
+  const std::string host = "127.0.0.1:" + std::to_string(port - kBrlapiBasePort);
+  setenv("BRLAPI_HOST", host.c_str(), 1);
+  console_test::OpenWithRecordingDisplay();
+  EXPECT_FALSE(BraillePresent());
+  WriteText("Total 25");
+  EXPECT_EQ(RowText(1).substr(0, 8), "Total 25");
+  unsetenv("BRLAPI_HOST");
+  close(listener);
+}
+
 }  // namespace
 }  // namespace console

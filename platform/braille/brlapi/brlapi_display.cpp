@@ -5,11 +5,16 @@
 #include <brlapi.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +26,10 @@ namespace platform {
 namespace {
 
 constexpr int kReadSliceMs = 200;  // how long a stop waits for the reader at most
+constexpr auto kOpenLimit = std::chrono::seconds(2);
+// A write that BRLTTY does not take within this time fails, and braille output ends, rather
+// than the console thread waiting on a server that hangs.
+constexpr timeval kWriteLimit = {1, 0};
 
 void PostKeys(BrailleEventType type, int64_t code) {
   Messages().Post({MessageId::kBrailleKey, static_cast<int64_t>(type), code});
@@ -195,6 +204,7 @@ bool BrlapiDisplay::Open(const BrailleFocus& focus) {
   // libbrlapi leaves its socket inheritable: a program we start (a player, a download) would
   // keep our connection, and so our last cells on the display, after we have ended.
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kWriteLimit, sizeof kWriteLimit);
   brlapi__setExceptionHandler(handle(), IgnoreBrlapiExceptions);
   unsigned int columns = 0;
   unsigned int rows = 0;
@@ -233,10 +243,32 @@ void BrlapiDisplay::ReadKeys() {
 
 }  // namespace
 
+// A BRLTTY that takes the connection but never answers would hold libbrlapi's handshake, and
+// so the program's start, for ever: the open runs beside the console thread, which waits for it
+// at most kOpenLimit. An open given up on closes its connection whenever it ends.
 std::unique_ptr<BrailleDisplay> OpenBrailleDisplay(const BrailleFocus& focus) {
-  auto display = std::make_unique<BrlapiDisplay>();
-  if (!display->Open(focus)) return CreateNullBrailleDisplay();
-  return display;
+  struct Attempt {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    bool abandoned = false;
+    std::unique_ptr<BrlapiDisplay> display;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  std::thread([attempt, focus] {
+    auto display = std::make_unique<BrlapiDisplay>();
+    const bool opened = display->Open(focus);
+    std::lock_guard lock(attempt->mutex);
+    if (opened && !attempt->abandoned) attempt->display = std::move(display);
+    attempt->finished = true;
+    attempt->ended.notify_all();
+  }).detach();
+  std::unique_lock lock(attempt->mutex);
+  if (!attempt->ended.wait_for(lock, kOpenLimit, [&] { return attempt->finished; })) {
+    attempt->abandoned = true;
+  }
+  if (!attempt->display) return CreateNullBrailleDisplay();
+  return std::move(attempt->display);
 }
 
 }  // namespace platform
