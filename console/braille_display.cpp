@@ -132,8 +132,7 @@ void BrailleShowRow(int row) {
   if (!b.display || row < 1 || row > kRows) return;
   std::string cells = BrailleRowCells(RowText(row), b.cells);
   if (cells == b.shown) return;
-  b.display->WriteCells(
-      std::span(reinterpret_cast<const uint8_t*>(cells.data()), cells.size()));
+  b.display->WriteCells(std::span(reinterpret_cast<const uint8_t*>(cells.data()), cells.size()));
   b.shown = std::move(cells);
 }
 

@@ -143,12 +143,21 @@ class BrlttyTest : public ::testing::Test {
     // No screen driver, no configuration or preferences of the machine, no daemon; dots typed
     // on the display reach clients as dots.
     // Through sh, so that what brltty says before its log file is open goes there too.
-    const std::vector<std::string> arguments = {
-        brltty, "-n", "-q", "-Z", "-b", "vr", "-d", "server:" + (dir_ / "vr.sock").string(),
-        "-x", "no", "-s", "no", "-A", "host=" + host_ + ",auth=none", "-f", "/dev/null",
-        "-F", (dir_ / "prefs").string(), "-o", "braille-typing-mode=dots",
-        "-P", (dir_ / "pid").string(), "-W", dir_.string(), "-U", dir_.string(),
-        "-L", (dir_ / "log").string(), "-l", "info"};
+    const std::vector<std::string> arguments = {brltty, "-n",
+                                                "-q",   "-Z",
+                                                "-b",   "vr",
+                                                "-d",   "server:" + (dir_ / "vr.sock").string(),
+                                                "-x",   "no",
+                                                "-s",   "no",
+                                                "-A",   "host=" + host_ + ",auth=none",
+                                                "-f",   "/dev/null",
+                                                "-F",   (dir_ / "prefs").string(),
+                                                "-o",   "braille-typing-mode=dots",
+                                                "-P",   (dir_ / "pid").string(),
+                                                "-W",   dir_.string(),
+                                                "-U",   dir_.string(),
+                                                "-L",   (dir_ / "log").string(),
+                                                "-l",   "info"};
     std::string command = "exec";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     pid_ = x_session::Spawn({"sh", "-c", command + " 2>>'" + (dir_ / "log").string() + "'"}, {});
@@ -224,9 +233,9 @@ TEST_F(BrlttyTest, RowIsShownOnTheDisplayInPortugueseBraille) {
 TEST_F(BrlttyTest, DisplayKeysBecomeConsoleKeys) {
   OpenConsoleWithBraille();
   WriteText("x");
-  ASSERT_TRUE(display_.AwaitBraille(DotsNotation(BrailleRowCells(std::string("x") +
-                                                                   std::string(79, ' '),
-                                                               kCells))))
+  ASSERT_TRUE(
+      display_.AwaitBraille(DotsNotation(BrailleRowCells(std::string("x") + std::string(79, ' '),
+                                                         kCells))))
       << display_.Received();  // the console has the display: its keys come to us
   // One key at a time: the Virtual driver takes one command line per read of its socket.
   struct KeyCase {
@@ -234,8 +243,10 @@ TEST_F(BrlttyTest, DisplayKeysBecomeConsoleKeys) {
     std::string bytes;
   };
   const KeyCase cases[] = {
-      {"LnUp", {0, static_cast<char>(kUp)}},     {"LnDn", {0, static_cast<char>(kDown)}},
-      {"LnBeg", {0, static_cast<char>(kHome)}},  {"LnEnd", {0, static_cast<char>(kEnd)}},
+      {"LnUp", {0, static_cast<char>(kUp)}},
+      {"LnDn", {0, static_cast<char>(kDown)}},
+      {"LnBeg", {0, static_cast<char>(kHome)}},
+      {"LnEnd", {0, static_cast<char>(kEnd)}},
       {"PassDots 7", "l"},  // dots 1 2 3
       // Keys of the display's own keyboard.
       {"KEY_BACKSPACE", "\b"},
@@ -290,8 +301,8 @@ TEST_F(BrlttyTest, ProgramShowsItsRowAndReadsTheDisplaysKeys) {
 // of BRLTTY's (tmux's pseudo-terminal), the console takes the display and reads its keys.
 TEST_F(BrlttyTest, TerminalBackendShowsRowsAndReadsKeys) {
   testing_support::TempDir home;
-  const std::string script = home.Write(
-      "braille.rot", "ESCREVE \"Total 25\"\nLE TECLA $k\nESCREVE \"tecla \" $k\n");
+  const std::string script =
+      home.Write("braille.rot", "ESCREVE \"Total 25\"\nLE TECLA $k\nESCREVE \"tecla \" $k\n");
   testing_support::InstallVoiceData(home.path());
   const std::string h = home.path().string();
   const std::string env = "env -u WINDOWID -u WINDOWPATH -u XDG_VTNR HOME=" + h +

@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptionCase{"math_division", "`/`:`_`\xF7", "\xF7\xF7~\xF7~\xF7"},
         TranscriptionCase{"math_brackets", "`(`)`[`]`{`}`\\", "\xEA\xE3\xE1\xFA~l_,\xE2"},
         TranscriptionCase{"math_other_signs", "`\"`'`%`^`e`E`o`O",
-                          "\xFC\xFC\xFC_}}\xE5\x80" "e\x80" "e\xB0\xB0"},
+                          "\xFC\xFC\xFC_}}\xE5\x80"
+                          "e\x80"
+                          "e\xB0\xB0"},
         TranscriptionCase{"grave_before_other", "`a ``", "`a ``"},
         TranscriptionCase{"numeric_parentheses", "(2+3)", "\xEA#b+#c\xE3"},
         TranscriptionCase{"numeric_brackets", "[1]", "\xE1#a\xFA"},
@@ -67,14 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptionCase{"quotes", "\"sim\" \x93n\xE3o\x94", "\"sim\" \"n\xE3o\""},
         TranscriptionCase{"ascii_symbols", "50% a/b a\\b x_y #*?", "#ej_} a\\,b a~.b x_y #*?"},
         TranscriptionCase{"untouched_ascii", "a+b=c; d!", "a+b=c; d!"},
-        TranscriptionCase{"euro_and_ellipsis", "\x80\x85\x89", "\x80" "e..._}}"},
+        TranscriptionCase{"euro_and_ellipsis", "\x80\x85\x89",
+                          "\x80"
+                          "e..._}}"},
         TranscriptionCase{"curly_single_quotes", "\x91x\x92", "$\"x$\""},
         TranscriptionCase{"bullet_dashes", "\x95\x96\x97\xAD", "\xF5o------"},
-        TranscriptionCase{"ligatures_and_section", "\x9C\xA7\xE6", "oess" "ae"},
+        TranscriptionCase{"ligatures_and_section", "\x9C\xA7\xE6",
+                          "oess"
+                          "ae"},
         TranscriptionCase{"guillemets", "\xABx\xBB", "\\\"x\\\""},
         TranscriptionCase{"superscripts", "\xB2\xB3\xB9", "\xE5#b\xE5#c\xE5#a"},
         TranscriptionCase{"vulgar_fractions", "\xBC\xBD\xBE", "#,d#,b#:d"},
-        TranscriptionCase{"sharp_s", "\xDF", "\xAC" "b"},
+        TranscriptionCase{"sharp_s", "\xDF",
+                          "\xAC"
+                          "b"},
         TranscriptionCase{"times_and_divide_signs_stay", "\xD7\xF7", "\xD7\xF7"},
         TranscriptionCase{"empty", "", ""}),
     [](const testing::TestParamInfo<TranscriptionCase>& info) { return info.param.name; });
@@ -103,11 +111,11 @@ struct CellCase {
 
 TEST(BrailleCells, ComputerCodeDots) {
   const CellCase cases[] = {
-      {' ', ""},      {'a', "1"},         {'z', "1356"},     {'w', "2456"},   {'T', "23457"},
-      {'{', "246"},   {'~', "45"},        {'}', "12456"},    {'#', "3456"},   {'1', "2"},
-      {'0', "356"},   {'.', "46"},        {'_', "456"},      {'@', "47"},     {'[', "2467"},
-      {0xE1, "12356"}, {0xE7, "12346"},   {0xE3, "345"},     {0xEA, "126"},   {0xF5, "246"},
-      {0xC1, "12356"}, {0x80, "4"},       {0xD7, "236"},     {0xF7, "256"},   {0xE5, "16"},
+      {' ', ""},       {'a', "1"},      {'z', "1356"},  {'w', "2456"}, {'T', "23457"},
+      {'{', "246"},    {'~', "45"},     {'}', "12456"}, {'#', "3456"}, {'1', "2"},
+      {'0', "356"},    {'.', "46"},     {'_', "456"},   {'@', "47"},   {'[', "2467"},
+      {0xE1, "12356"}, {0xE7, "12346"}, {0xE3, "345"},  {0xEA, "126"}, {0xF5, "246"},
+      {0xC1, "12356"}, {0x80, "4"},     {0xD7, "236"},  {0xF7, "256"}, {0xE5, "16"},
   };
   for (const CellCase& c : cases) {
     EXPECT_EQ(BrailleCell(c.character), DotsFromDigits(c.dots)) << "character " << int(c.character);
@@ -117,7 +125,8 @@ TEST(BrailleCells, ComputerCodeDots) {
 TEST(BrailleCells, RowIsTranscribedPaddedAndCutToTheDisplay) {
   const std::string row = "Total 25" + std::string(72, ' ');
   const std::string cells = console::BrailleRowCells(row, 12);
-  const char* expected[] = {"246", "2345", "135", "2345", "1", "123", "", "3456", "12", "15", "", ""};
+  const char* expected[] = {"246", "2345", "135", "2345", "1", "123",
+                            "",    "3456", "12",  "15",   "",  ""};
   ASSERT_EQ(cells.size(), 12u);
   for (size_t i = 0; i < cells.size(); ++i) {
     EXPECT_EQ(static_cast<uint8_t>(cells[i]), DotsFromDigits(expected[i])) << "cell " << i;
