@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/braille_display.hpp"
 #include "console/braille_keyboard.hpp"
 #include "console/field_editor.hpp"
 #include "console/keyboard.hpp"
@@ -137,6 +138,12 @@ void DrawStretch(int row, int left, int right) {
   }
 }
 
+// A stretch drawn outside a repaint: the braille display shows the row too.
+void DrawStretchShown(int row, int left, int right) {
+  DrawStretch(row, left, right);
+  if (right > left) BrailleShowRow(row + 1);
+}
+
 void DrawAll() {
   for (int row = 0; row < kRows; ++row) DrawStretch(row, 0, kColumns);
 }
@@ -176,7 +183,7 @@ void ScrollUp() {
 
 void NewLine(Stretch& stretch) {
   ConsoleState& s = State();
-  DrawStretch(s.row, stretch.left, stretch.right);
+  DrawStretchShown(s.row, stretch.left, stretch.right);
   stretch = {0, 0};
   if (s.row < kRows - 1) {
     ++s.row;
@@ -209,6 +216,15 @@ void WriteByte(uint8_t byte, Stretch& stretch) {
     ++s.column;
   }
   // 7 (bell) has no sound on this host; every other control byte is dropped.
+}
+
+// The braille-line hook: a display key becomes a key byte, or 0 and an extended code.
+void QueueBrailleKey(const platform::Message& message) {
+  const auto [key, extension] = BrailleKeyBytes(message.w, message.l);
+  if (key == 0 && extension == 0) return;
+  QueueKeyByte(key);
+  if (key == 0) QueueKeyByte(extension);
+  platform::Messages().Post({platform::MessageId::kNotify});
 }
 
 std::function<void(const platform::Message&)>& WaveDoneHook() {
@@ -247,6 +263,9 @@ void HandleMessage(const platform::Message& message) {
     case MessageId::kPaint:
       DrawAll();
       Present();
+      break;
+    case MessageId::kBrailleKey:
+      QueueBrailleKey(message);
       break;
     default:
       break;  // mouse, focus and the wake-ups are taken by later layers
@@ -322,6 +341,7 @@ void OpenConsole() {
   DrawAll();
   Present();
   if (s.braille_mode != 0) SetBrailleKeyboardMode(s.braille_mode);
+  BrailleOpen();
 }
 
 void UseDisplay(std::unique_ptr<platform::Display> display) {
@@ -344,7 +364,7 @@ void WriteText(std::string_view bytes) {
   ConsoleState& s = State();
   Stretch stretch{s.column, s.column};
   for (char byte : bytes) WriteByte(static_cast<uint8_t>(byte), stretch);
-  DrawStretch(s.row, stretch.left, stretch.right);
+  DrawStretchShown(s.row, stretch.left, stretch.right);
   Present();
 }
 
@@ -362,6 +382,7 @@ void MoveCursor(int column, int row) {
   s.column = std::clamp(column - 1, 0, kColumns - 1);
   s.row = std::clamp(row - 1, 0, kRows - 1);
   Present();
+  BrailleShowRow(s.row + 1);
 }
 
 int CursorColumn() {
@@ -388,7 +409,7 @@ void ClearToLineEnd() {
   OpenConsole();
   ConsoleState& s = State();
   BlankCells(CellIndex(s.column, s.row), CellIndex(0, s.row) + kColumns);
-  DrawStretch(s.row, s.column, kColumns);
+  DrawStretchShown(s.row, s.column, kColumns);
   Present();
 }
 
@@ -527,6 +548,7 @@ void ResetConsoleForTests(std::unique_ptr<platform::Display> display) {
   queue.PumpAll();  // drops what an earlier test left behind
   DiscardQueuedKeys();
   ResetBrailleKeyboardForTests();
+  UseBrailleDisplayForTests(nullptr);
   ResetToneForTests();
   SetEchoTyping(true);
   State() = ConsoleState{};

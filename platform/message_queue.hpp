@@ -30,6 +30,7 @@ enum class MessageId : uint32_t {
   kWakeEngine = 2980,  // posted by the speech engines
   kMediaWake = 2990,   // posted by the media players' threads: their events wait
   kAccessibleEvent = 2577,  // posted by the accessibility backend: events are waiting
+  kBrailleKey = 0xC0B1,     // the registered "orLinBrl": a braille display's key (w type, l code)
 };
 
 struct Message {

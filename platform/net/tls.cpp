@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/sigpipe_guard.hpp"
+
 namespace platform::net {
 namespace {
 
@@ -127,35 +129,8 @@ std::shared_ptr<Library> TheLibrary() {
   return loader.loaded;
 }
 
-// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a peer that went away would end
-// the program with SIGPIPE. The signal is held back around each call and a SIGPIPE that the
-// call raised is taken away, so the call just fails; nothing changes for programs we start.
-class SigpipeGuard {
- public:
-  SigpipeGuard() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-  }
-  ~SigpipeGuard() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec now{0, 0};
-      sigtimedwait(&pipe_, nullptr, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-
- private:
-  sigset_t pipe_;
-  sigset_t saved_;
-  bool was_pending_ = false;
-};
-
+// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: every call that may write holds
+// SIGPIPE back (SigpipeGuard).
 class OpenSslSession final : public TlsSession {
  public:
   OpenSslSession(std::shared_ptr<Library> library, void* ssl)

@@ -130,20 +130,6 @@ TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
   EXPECT_EQ(testing_support::ReadFile(dump).substr(0, 29), "Digite:\noi\nlido oi\n010#0#113\n");
 }
 
-// tmux on a private socket, removed at the end.
-class Tmux {
- public:
-  Tmux() : socket_("oraven-test-" + std::to_string(getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  std::string Run(const std::string& arguments) {
-    return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
-  }
-  std::string Screen() { return Run("capture-pane -p -t 0"); }
-
- private:
-  std::string socket_;
-};
-
 TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
   TempDir home;
   const std::string script =

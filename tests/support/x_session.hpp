@@ -71,6 +71,21 @@ inline int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// tmux on a private socket (a terminal for the terminal backend), removed at the end.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& name = "oraven-test")
+      : socket_(name + "-" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  std::string Run(const std::string& arguments) const {
+    return Output("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  std::string Screen() const { return Run("capture-pane -p -t 0"); }
+
+ private:
+  std::string socket_;
+};
+
 // A private X server. Xvfb picks a free display number itself and writes it to a pipe once
 // it accepts clients (-displayfd), so tests started side by side never race for a number.
 class Xvfb {
