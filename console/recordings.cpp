@@ -7,21 +7,14 @@
 #include <iterator>
 #include <random>
 
+#include "platform/audio/wave_file.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace console {
 namespace {
 
 constexpr int kRecordedRate = 11025;
-constexpr size_t kWaveHeaderSize = 44;
-
-void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
-  out.insert(out.end(), tag.begin(), tag.end());
-}
+using platform::kWaveHeaderSize;
 
 }  // namespace
 
@@ -78,18 +71,8 @@ std::vector<uint8_t> WaveImage(const std::vector<uint8_t>& samples) {
   std::vector<uint8_t> image;
   image.reserve(kWaveHeaderSize + samples.size());
   const auto size = static_cast<uint32_t>(samples.size());
-  PutTag(image, "RIFF");
-  PutLittleEndian(image, size + 36, 4);
-  PutTag(image, "WAVEfmt ");
-  PutLittleEndian(image, 16, 4);
-  PutLittleEndian(image, 1, 2);  // PCM
-  PutLittleEndian(image, 1, 2);  // mono
-  PutLittleEndian(image, kRecordedRate, 4);
-  PutLittleEndian(image, kRecordedRate, 4);  // bytes per second
-  PutLittleEndian(image, 1, 2);              // block align
-  PutLittleEndian(image, 8, 2);              // bits per sample
-  PutTag(image, "data");
-  PutLittleEndian(image, size, 4);
+  const auto header = platform::WaveHeader(platform::MonoPcm(kRecordedRate, 8), size);
+  image.insert(image.end(), header.begin(), header.end());
   image.insert(image.end(), samples.begin(), samples.end());
   return image;
 }

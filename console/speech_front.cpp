@@ -113,7 +113,7 @@ void SpeakPiece(const SpeechPiece& piece) {
   using Kind = SpeechPiece::Kind;
   switch (piece.kind) {
     case Kind::kWord:
-      speech::SynthesizePhonetic(speech::TranslateToPhonetic(piece.text), false);
+      speech::SynthesizePhonetic(speech::TranslateToPhonetic(piece.text), speech::diphone::PunctuationPauses::Play);
       break;
     case Kind::kNumber:
       PlayWords(piece.text, Gender::kMasculine);
@@ -252,7 +252,7 @@ void StopSpeech() {
   auto& s = Front();
   WaveReset();
   s.cut = true;
-  if (s.engine_active && (speech::IsSpeaking(false) || s.engine_number == 3)) {
+  if (s.engine_active && (speech::IsSpeaking(speech::BusyScope::kQueueAndAudio) || s.engine_number == 3)) {
     speech::StopSpeaking();
   }
   platform::Messages().Post({platform::MessageId::kWakeSpeech});
@@ -264,7 +264,7 @@ bool SpeechBusy() {
     return false;
   }
   if (WaveBusy()) return true;
-  if (!Front().engine_active || !speech::IsSpeaking(false)) return false;
+  if (!Front().engine_active || !speech::IsSpeaking(speech::BusyScope::kQueueAndAudio)) return false;
   // Polling the engine pumps messages: a key that arrived meanwhile (typed while the first
   // samples were handed over) holds the engine's feeding back, so no message would ever end
   // the caller's wait. It cuts speech here instead. The queue is only looked at: pumping

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "console/console.hpp"
-#include "console/riff_reader.hpp"
+#include "platform/audio/wave_file.hpp"
 #include "console/wave_output.hpp"
 #include "platform/audio/audio_device.hpp"
 
@@ -29,22 +29,9 @@ ToneState& Tone() {
   return *state;
 }
 
-void PutLe32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void WriteHeader(std::vector<uint8_t>& image, uint32_t data_bytes) {
-  std::memcpy(image.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
-  PutLe32(&image[4], data_bytes + 36);
-  PutLe32(&image[16], 16);
-  image[20] = 1;  // PCM
-  image[22] = 1;  // mono
-  PutLe32(&image[24], kToneRate);
-  PutLe32(&image[28], kToneRate);
-  image[32] = 1;  // block align
-  image[34] = 8;  // bits per sample
-  std::memcpy(&image[36], "data", 4);
-  PutLe32(&image[40], data_bytes);
+  const auto header = platform::WaveHeader(platform::MonoPcm(kToneRate, 8), data_bytes);
+  std::copy(header.begin(), header.end(), image.begin());
 }
 
 }  // namespace
@@ -74,7 +61,7 @@ void StartTone(int frequency) {
   StopTone();
   ToneState& t = Tone();
   t.image = BuildToneImage(frequency);
-  const auto data = LocateWaveData(t.image);
+  const auto data = platform::LocateWaveData(t.image);
   if (!data || data->size == 0) {
     t.image.clear();
     return;

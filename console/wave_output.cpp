@@ -9,7 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/riff_reader.hpp"
+#include "platform/audio/wave_file.hpp"
 #include "console/settings.hpp"
 #include "console/speech_shortening.hpp"
 #include "platform/files/path_mapper.hpp"
@@ -146,8 +146,8 @@ size_t NextPiece(uint64_t remaining) {
   return static_cast<size_t>(std::min<uint64_t>(remaining, kWaveBlockSize));
 }
 
-int PlayDataChunk(std::ifstream& file, const WaveData& data) {
-  const WaveFormat& f = data.format;
+int PlayDataChunk(std::ifstream& file, const platform::WaveData& data) {
+  const platform::WaveFormat& f = data.format;
   const size_t frame = std::max<size_t>(1, f.channels * f.bits_per_sample / 8u);
   std::array<uint8_t, kWaveBlockSize> buffer{};
   uint64_t remaining = data.size;
@@ -172,13 +172,13 @@ int PlayOpenedFile(const std::string& host_path) {
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(host_path, ec);
   if (!file || ec) return -1;
-  const ReadAt read = [&file](uint64_t offset, std::span<uint8_t> into) -> size_t {
+  const platform::ReadAt read = [&file](uint64_t offset, std::span<uint8_t> into) -> size_t {
     file.clear();
     file.seekg(static_cast<std::streamoff>(offset));
     file.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
     return static_cast<size_t>(file.gcount());
   };
-  const auto data = LocateWaveData(read, size);
+  const auto data = platform::LocateWaveData(read, size);
   if (!data) return -1;
   file.clear();
   return PlayDataChunk(file, *data);
@@ -258,9 +258,9 @@ int PlayWaveFile(std::string_view file_name) {
 }
 
 void PlayWaveImage(std::span<const uint8_t> image) {
-  const auto data = LocateWaveData(image);
+  const auto data = platform::LocateWaveData(image);
   if (!data) return;
-  const WaveFormat& f = data->format;
+  const platform::WaveFormat& f = data->format;
   const size_t frame = std::max<size_t>(1, f.channels * f.bits_per_sample / 8u);
   PlayPcm(image.data() + data->offset, data->size - data->size % frame,
           static_cast<int>(f.samples_per_second), f.channels, f.bits_per_sample);

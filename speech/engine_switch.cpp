@@ -92,7 +92,7 @@ bool StartEngine(int voice, int rate, int pitch, std::string_view output_file, i
   State().engine = engine;
   const bool ready = Driver().Start(voice, rate, pitch, output_file);
   if (ready) {
-    while (IsSpeaking(true)) Host().wait_pumping(50);
+    while (IsSpeaking(BusyScope::kQueueOnly)) Host().wait_pumping(50);
   }
   return ready;
 }
@@ -101,10 +101,10 @@ void SpeakText(std::string_view text) {
   Driver().Speak(text);
 }
 
-bool IsSpeaking(bool queue_only) {
+bool IsSpeaking(BusyScope scope) {
   // Keys and engine notifications arrive while the caller polls.
   Host().pump();
-  return Driver().Busy(queue_only ? BusyScope::kQueueOnly : BusyScope::kQueueAndAudio);
+  return Driver().Busy(scope);
 }
 
 void StopSpeaking() {

@@ -5,12 +5,14 @@
 
 #include <string_view>
 
+#include "speech/engine_driver.hpp"
+
 namespace speech {
 
 // True when the engine is ready. An empty output file means the sound device.
 bool StartEngine(int voice, int rate, int pitch, std::string_view output_file, int engine);
 void SpeakText(std::string_view text);  // Windows-1252
-bool IsSpeaking(bool queue_only);
+bool IsSpeaking(BusyScope scope);
 void StopSpeaking();
 void CloseEngine();
 

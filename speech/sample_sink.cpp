@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/audio/wave_file.hpp"
 
 namespace speech {
 namespace {
@@ -15,14 +16,10 @@ namespace {
 // Below this a sample is taken as the synthesizer's lead-in silence (about -54 dBFS).
 constexpr int kAudibleLevel = 64;
 
-void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 class FileSink final : public SampleSink {
  public:
   explicit FileSink(std::ofstream file) : file_(std::move(file)) {
-    file_.write(Header(0).data(), 44);
+    WriteHeader(0);
   }
   ~FileSink() override { Finish(); }
   int Play(const int16_t* samples, size_t count, int samples_per_second) override {
@@ -43,25 +40,14 @@ class FileSink final : public SampleSink {
   void Finish() override {
     if (!file_.is_open()) return;
     file_.seekp(0);
-    file_.write(Header(static_cast<uint32_t>(data_bytes_)).data(), 44);
+    WriteHeader(static_cast<uint32_t>(data_bytes_));
     file_.close();
   }
 
  private:
-  std::string Header(uint32_t data_bytes) const {
-    std::string h = "RIFF";
-    PutLittleEndian(h, 36 + data_bytes, 4);
-    h += "WAVEfmt ";
-    PutLittleEndian(h, 16, 4);
-    PutLittleEndian(h, 1, 2);  // PCM
-    PutLittleEndian(h, 1, 2);  // mono
-    PutLittleEndian(h, static_cast<uint32_t>(rate_), 4);
-    PutLittleEndian(h, static_cast<uint32_t>(rate_ * 2), 4);
-    PutLittleEndian(h, 2, 2);
-    PutLittleEndian(h, 16, 2);
-    h += "data";
-    PutLittleEndian(h, data_bytes, 4);
-    return h;
+  void WriteHeader(uint32_t data_bytes) {
+    const auto header = platform::WaveHeader(platform::MonoPcm(static_cast<uint32_t>(rate_), 16), data_bytes);
+    file_.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
   }
 
   std::ofstream file_;

@@ -49,6 +49,14 @@ install_voice_data() {
 install_voice_data "$build/voice/letras" telmar/som/letras
 install_voice_data "$build/voice/difones" telmar/som/difones
 install_voice_data "$build/voice/telvi-som" telvi/som
+# The Brevo engine's synthesis library and its voice br4, in c:\telmar\brevotts\ where the
+# engine looks for them.
+install_voice_data "$build/voice/brevotts" telmar/brevotts
+if [ -f "$build/libmbrola.so" ]; then
+  mkdir -p "$drive_c/telmar/brevotts"
+  cmp -s "$build/libmbrola.so" "$drive_c/telmar/brevotts/libmbrola.so" ||
+    cp "$build/libmbrola.so" "$drive_c/telmar/brevotts/libmbrola.so"
+fi
 
 # The default settings file speaks through espeak-ng's Brazilian Portuguese voice (engine 5,
 # voice 1) and names the voice data folders. Written only when the folder holds no settings

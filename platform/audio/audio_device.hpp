@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
+
 namespace platform {
 
 struct PcmFormat {
@@ -78,7 +80,7 @@ std::unique_ptr<AudioDevice> CreateNullAudioDevice();
 // `host_path`: the WAV file that keeps what is played (UTF-8 host path).
 std::unique_ptr<AudioDevice> CreateCaptureAudioDevice(const std::string& host_path);
 // Null when SDL's audio cannot start or no output device opens; `reason` then says why.
-std::unique_ptr<AudioDevice> CreateSdlAudioDevice(std::string* reason = nullptr);
+Result<std::unique_ptr<AudioDevice>> CreateSdlAudioDevice();
 
 // Posts the done report of a block (any thread).
 void ReportBlockDone(int64_t tag, int status = kAudioOk);

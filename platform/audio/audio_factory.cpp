@@ -41,9 +41,9 @@ std::unique_ptr<AudioDevice> CreateAudioDevice() {
   if (!name.empty() && name != "sdl") {
     std::cerr << "oraven: ORAVEN_AUDIO=\"" << name << "\" desconhecido; usando sdl\n";
   }
-  std::string reason;
-  if (auto device = CreateSdlAudioDevice(&reason)) return device;
-  NoteNoSoundCard(reason);
+  auto device = CreateSdlAudioDevice();
+  if (device) return std::move(device).value();
+  NoteNoSoundCard(device.error().Describe());
   return CreateNullAudioDevice();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/message_queue.hpp"
+#include "platform/result.hpp"
 
 namespace platform {
 

@@ -46,15 +46,17 @@ Backend FirstBackend() {
 // standard error.
 std::unique_ptr<Display> CreateDisplay(const DisplayOptions& options) {
   Backend backend = FirstBackend();
-  std::string error;
   if (backend == Backend::kSdl) {
-    if (auto display = sdl::CreateSdlDisplay(options, error)) return display;
-    std::cerr << "oraven: a janela SDL n\u00e3o abriu (" << error << "); tentando o terminal\n";
+    auto display = sdl::CreateSdlDisplay(options);
+    if (display) return std::move(display).value();
+    std::cerr << "oraven: a janela SDL n\u00e3o abriu (" << display.error().Describe()
+              << "); tentando o terminal\n";
     backend = Backend::kTerminal;
   }
   if (backend == Backend::kTerminal) {
-    if (auto display = terminal::CreateTerminalDisplay(error)) return display;
-    std::cerr << "oraven: o terminal n\u00e3o serve (" << error << "); sem tela\n";
+    auto display = terminal::CreateTerminalDisplay();
+    if (display) return std::move(display).value();
+    std::cerr << "oraven: o terminal n\u00e3o serve (" << display.error().Describe() << "); sem tela\n";
   }
   return std::make_unique<HeadlessDisplay>(KeysPath());
 }

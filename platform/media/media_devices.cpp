@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/files/path_mapper.hpp"
@@ -14,9 +15,13 @@
 namespace platform {
 namespace {
 
-// Devices that play opened by themselves (a sound played in the background) are kept until
-// they end; more than this many at once and the oldest makes room.
+// Devices that play opened by themselves (a sound played in the background) stay open a
+// while after they end, so a script that plays the same short sound over and over (a tick per
+// loaded entry) plays it again on the same player instead of making a new one each time.
+// More than this many at once and the oldest makes room.
 constexpr size_t kMostBackgroundDevices = 16;
+constexpr auto kBackgroundLinger = std::chrono::seconds(5);
+using Clock = std::chrono::steady_clock;
 
 enum class Mode { kStopped, kPlaying, kPaused };
 
@@ -31,6 +36,8 @@ struct Device {
   bool right_on = true;
   uint64_t window = 0;
   int64_t speed = 1000;
+  bool bounded = false;             // the last play had an end ("to") or repeats
+  std::optional<Clock::time_point> ended_since;  // a background device: when it was seen ended
 };
 
 bool IsAddress(std::string_view element) {
@@ -145,8 +152,12 @@ class MediaDevices : public MediaControl {
     const size_t background = static_cast<size_t>(
         std::count_if(devices_.begin(), devices_.end(), [](const auto& d) { return d->number == 0; }));
     if (background >= kMostBackgroundDevices) {
+      // An ended one makes room before one that still sounds.
       auto oldest = std::find_if(devices_.begin(), devices_.end(),
-                                 [](const auto& d) { return d->number == 0; });
+                                 [](const auto& d) { return d->number == 0 && d->ended_since; });
+      if (oldest == devices_.end()) {
+        oldest = std::find_if(devices_.begin(), devices_.end(), [](const auto& d) { return d->number == 0; });
+      }
       devices_.erase(oldest);
     }
     devices_.push_back(std::move(device));
@@ -180,8 +191,14 @@ class MediaDevices : public MediaControl {
   }
 
   void CloseEndedBackgroundDevices() {
-    std::erase_if(devices_, [](const auto& d) {
-      return d->number == 0 && d->mode != Mode::kPaused && d->player->Ended();
+    const auto now = Clock::now();
+    std::erase_if(devices_, [&](const auto& d) {
+      if (d->number != 0 || d->mode == Mode::kPaused || !d->player->Ended()) {
+        if (d->number == 0) d->ended_since.reset();
+        return false;
+      }
+      if (!d->ended_since) d->ended_since = now;
+      return now - *d->ended_since > kBackgroundLinger;
     });
   }
 
@@ -193,6 +210,9 @@ class MediaDevices : public MediaControl {
   std::string Play(Device& device, const MediaCommand& c) {
     MediaPlayer& player = *device.player;
     if (c.from && c.to && *c.to < *c.from) return {};
+    // Playing on to its end already: nothing to change.
+    if (device.mode == Mode::kPlaying && !device.bounded && !c.from && !c.to && !c.repeat) return {};
+    device.bounded = c.to.has_value() || c.repeat;
     if (c.from) {
       player.Seek(*c.from);
     } else if (player.Ended()) {

@@ -200,6 +200,15 @@ bool ChildRunning(pid_t pid) {
   return false;
 }
 
+std::vector<pid_t> RunningChildren() {
+  ReapAll();
+  std::vector<pid_t> children;
+  for (auto& slot : g_children) {
+    if (const pid_t pid = slot.load(std::memory_order_acquire); pid > 0) children.push_back(pid);
+  }
+  return children;
+}
+
 void ClosePipes(ChildPipes& pipes) {
   for (int* fd : {&pipes.input, &pipes.output, &pipes.error}) {
     if (*fd >= 0) close(*fd);

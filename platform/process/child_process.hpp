@@ -54,6 +54,9 @@ Result<StartedChild> SpawnChild(const SpawnRequest& request);
 // True while a child started by SpawnChild has not ended (its end reaps it at once).
 bool ChildRunning(pid_t pid);
 
+// The children started here that have not ended yet.
+std::vector<pid_t> RunningChildren();
+
 // Closes the pipe ends of a child (each that is open) and marks them closed.
 void ClosePipes(ChildPipes& pipes);
 

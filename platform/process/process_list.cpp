@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files/path_mapper.hpp"
+#include "platform/process/child_process.hpp"
 #include "platform/text/codepage.hpp"
 #include "platform/text/upper_case.hpp"
 
@@ -108,6 +109,18 @@ bool ProgramRunning(std::string_view name) {
   wanted.name = Cp1252ToUtf8(name);
   wanted.script_name = std::string(name);
   wanted.whole_path = name.find_first_of("\\/:") != std::string_view::npos;
+  // The programs started here are asked first. One that was started a moment ago may still be
+  // inside its exec, with an empty command line for a few microseconds: it is given a little
+  // time, so a script that starts a download and then waits for it never takes it for ended.
+  for (const pid_t child : RunningChildren()) {
+    const std::string pid = std::to_string(child);
+    char cmdline[16];
+    for (int attempt = 0; attempt < 100 && ReadProcFile(pid.c_str(), "cmdline", cmdline, sizeof cmdline) == 0;
+         ++attempt) {
+      usleep(500);
+    }
+    if (ProcessMatches(pid.c_str(), wanted)) return true;
+  }
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return false;
   bool found = false;

@@ -90,10 +90,9 @@ std::string TranslateToPhonetic(std::string_view text) {
                    voice ? voice->exceptions : kNoExceptions);
 }
 
-void SynthesizePhonetic(std::string_view phonetic, bool no_punctuation_pauses) {
+void SynthesizePhonetic(std::string_view phonetic, diphone::PunctuationPauses pauses) {
   if (!TheVoice()) return;
-  TheVoice()->synthesizer.Synthesize(
-      phonetic, no_punctuation_pauses ? PunctuationPauses::Skip : PunctuationPauses::Play);
+  TheVoice()->synthesizer.Synthesize(phonetic, pauses);
 }
 
 void CloseDiphoneSynth() {

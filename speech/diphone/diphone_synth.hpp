@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "speech/diphone/unit_synthesizer.hpp"
+
 namespace speech {
 
 // 0 ready; 1 a folder, the index or the sample file cannot be opened; 2 the rules or the
@@ -14,7 +16,7 @@ constexpr std::string_view kDiphoneDatabaseName = "DIFONES2";
 
 std::string TranslateToPhonetic(std::string_view text);  // Windows-1252 in and out
 // Plays the phonetic text through the wave output; returns when it has been played.
-void SynthesizePhonetic(std::string_view phonetic, bool no_punctuation_pauses);
+void SynthesizePhonetic(std::string_view phonetic, diphone::PunctuationPauses pauses);
 void CloseDiphoneSynth();
 
 // The speed step's tuning (SINTETIZADOR CORTEFON, SOBRAFON and INTERPAL, in bytes): the trim of

@@ -18,15 +18,6 @@ constexpr size_t kMaxGroup = 40;
 constexpr size_t kMaxUnit = 12;
 constexpr size_t kNoiseBytes = 300;
 
-void PutLe(uint8_t* at, uint32_t value, int bytes) {
-  for (int k = 0; k < bytes; ++k) at[k] = static_cast<uint8_t>((value >> (8 * k)) & 0xFF);
-}
-
-uint32_t GetLe32(const std::vector<uint8_t>& bytes, size_t at) {
-  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-         uint32_t(bytes[at + 3]) << 24;
-}
-
 int PunctuationPause(char c) {
   switch (c) {
     case ',':
@@ -48,19 +39,9 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-void WriteWaveHeader(uint8_t* h, uint32_t data_bytes) {
-  std::memcpy(h, "RIFF", 4);
-  PutLe(h + 4, 36 + data_bytes, 4);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  PutLe(h + 16, 16, 4);
-  PutLe(h + 20, 1, 2);  // PCM
-  PutLe(h + 22, 1, 2);  // mono
-  PutLe(h + 24, kSampleRate, 4);
-  PutLe(h + 28, kSampleRate, 4);  // bytes per second
-  PutLe(h + 32, 1, 2);            // block align
-  PutLe(h + 34, 8, 2);            // bits per sample
-  std::memcpy(h + 36, "data", 4);
-  PutLe(h + 40, data_bytes, 4);
+void WriteWaveHeader(uint8_t* header, uint32_t data_bytes) {
+  const auto h = platform::WaveHeader(platform::MonoPcm(kSampleRate, 8), data_bytes);
+  std::copy(h.begin(), h.end(), header);
 }
 
 std::vector<uint8_t> ReadWaveData(const std::string& host_path) {
@@ -68,19 +49,9 @@ std::vector<uint8_t> ReadWaveData(const std::string& host_path) {
   if (!in) return {};
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
-      std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-    return {};
-  for (size_t at = 12; at + 8 <= file.size();) {
-    const uint32_t size = GetLe32(file, at + 4);
-    const size_t body = at + 8;
-    const size_t available = std::min<size_t>(size, file.size() - body);
-    if (std::memcmp(file.data() + at, "data", 4) == 0)
-      return std::vector<uint8_t>(file.begin() + body, file.begin() + body + available);
-    if (size > file.size() - body) break;
-    at = body + size + (size & 1);  // chunks are padded to even sizes
-  }
-  return {};
+  const auto data = platform::DataChunk(file);
+  if (!data) return {};
+  return std::vector<uint8_t>(data->begin(), data->end());
 }
 
 UnitSynthesizer::UnitSynthesizer() : buffer_(kOutputBufferSize), noise_(1) {}

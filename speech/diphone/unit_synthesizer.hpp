@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/wave_file.hpp"
 #include "speech/diphone/diphone_index.hpp"
 
 namespace speech::diphone {
 
 constexpr int kSampleRate = 11025;
 constexpr size_t kOutputBufferSize = 64000;
-constexpr size_t kWaveHeaderSize = 44;
+using platform::kWaveHeaderSize;
 
 // Receives each full WAV image and plays it to the end; answers false when speech was cut (a
 // key was pressed), which ends the rest of the text.

@@ -21,9 +21,9 @@ class SdlAudioDeviceTest : public ::testing::Test {
   void SetUp() override {
     home_.Set("SDL_AUDIODRIVER", "disk");
     home_.Set("SDL_DISKAUDIOFILE", raw_);
-    std::string reason;
-    device_ = CreateSdlAudioDevice(&reason);
-    if (!device_) GTEST_SKIP() << "SDL's disk audio driver is not available: " << reason;
+    auto device = CreateSdlAudioDevice();
+    if (!device) GTEST_SKIP() << "SDL's disk audio driver is not available: " << device.error().Describe();
+    device_ = std::move(device).value();
   }
   void TearDown() override { device_.reset(); }
 

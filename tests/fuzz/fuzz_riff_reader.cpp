@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <span>
 
-#include "console/riff_reader.hpp"
+#include "platform/audio/wave_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> image(data, size);
-  const auto found = console::LocateWaveData(image);
+  const auto found = platform::LocateWaveData(image);
   if (found) {
     if (found->offset > size || found->size > size - found->offset) std::abort();
     if (found->format.format_tag != 1) std::abort();

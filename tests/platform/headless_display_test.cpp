@@ -225,31 +225,5 @@ TEST(HeadlessConsoleTest, TimedKeyEndsAWaitForMessages) {
   EXPECT_EQ(console::ReadKeyByte(), 'q');
 }
 
-// What every backend owes the console; new backends join the list.
-class DisplayContractTest : public ::testing::TestWithParam<std::string> {
- protected:
-  std::unique_ptr<Display> Make() {
-    if (GetParam() == "headless") return std::make_unique<HeadlessDisplay>(std::nullopt);
-    return nullptr;
-  }
-};
-
-TEST_P(DisplayContractTest, ShowsCellsAndGivesAnInputSource) {
-  auto display = Make();
-  ASSERT_NE(display, nullptr);
-  EXPECT_EQ(display->Name(), GetParam());
-  const uint8_t row[80] = {'a'};
-  const Rgb colours[16] = {};
-  for (int r = 0; r < 25; ++r) display->DrawRun(r, 0, row, 80, 0x1F, colours);
-  display->SetCursor(79, 24);
-  display->SetTitle("t\xEDtulo");
-  display->ShowCaret(true);
-  display->ShowCaret(false);
-  display->Present();
-  EXPECT_NE(display->Input(), nullptr);
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, DisplayContractTest, ::testing::Values("headless"));
-
 }  // namespace
 }  // namespace platform

@@ -47,10 +47,7 @@ class MediaControlTest : public ::testing::Test {
   std::unique_ptr<MediaControl> media_;
 };
 
-// Switched off until its race is fixed: after "resume" then "seek som to 1000", the position
-// read at once still answers the old place (about 800) on an idle machine, so the seek's
-// pending target is dropped by a restart event that belongs to the resume.
-TEST_F(MediaControlTest, DISABLED_LocalFilesPlayPauseResumeSeekAndClose) {
+TEST_F(MediaControlTest, LocalFilesPlayPauseResumeSeekAndClose) {
   for (const char* file : {"c:\\tom.wav", "c:\\TOM.OGG"}) {
     SCOPED_TRACE(file);
     ASSERT_EQ(Send(std::string("open \"") + file + "\" alias som"), "1");
@@ -120,8 +117,8 @@ TEST_F(MediaControlTest, PlayWithoutOpenPlaysInTheBackgroundOutsideTheNumbering)
   EXPECT_EQ(Send("open c:\\tom.ogg alias musica"), "1");
   Send("seek c:\\tom.wav to 2900");
   Send("play c:\\tom.wav");
-  // Once it has ended it is closed by itself.
-  EXPECT_TRUE(WaitUntil([&] { return Send("status c:\\tom.wav mode").empty(); }));
+  // Once it has ended it is closed by itself, a few seconds later.
+  EXPECT_TRUE(WaitUntil([&] { return Send("status c:\\tom.wav mode").empty(); }, 20s));
   // An unquoted file name with blanks.
   ASSERT_TRUE(media_test::MakeTone(home_->Path("c/dois sons.wav"), 1, 440));
   EXPECT_EQ(Send("play c:\\dois sons.wav"), "");

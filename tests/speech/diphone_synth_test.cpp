@@ -184,11 +184,11 @@ TEST_F(DiphoneSynthTest, StartCodesAndTheVoiceThroughItsInterface) {
   });
   ASSERT_EQ(StartDiphoneSynth(), 0);
   EXPECT_EQ(TranslateToPhonetic("ka"), "[ k/a]");
-  SynthesizePhonetic("[ k/A]", false);
+  SynthesizePhonetic("[ k/A]", speech::diphone::PunctuationPauses::Play);
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(RunsOf(played[0]), (Runs{{3, 1000}}));
   SetDiphoneTuning(100, 0, 100);
-  SynthesizePhonetic("[ k/a]", false);
+  SynthesizePhonetic("[ k/a]", speech::diphone::PunctuationPauses::Play);
   EXPECT_EQ(RunsOf(played.back()), (Runs{{3, 900}}));
   SetDiphoneTuning(400, 0, 100);
 

@@ -93,7 +93,7 @@ TEST_F(EngineSwitchTest, EachCallReachesTheDriverOfTheStartedEngine) {
     log_.clear();
     ASSERT_TRUE(StartEngine(2, -3, 7, "c:\\saida.wav", c.engine));
     SpeakText("ol\xE1");
-    IsSpeaking(false);
+    IsSpeaking(speech::BusyScope::kQueueAndAudio);
     StopSpeaking();
     CloseEngine();
     const std::string d = c.driver;
@@ -128,7 +128,7 @@ TEST_F(EngineSwitchTest, PortugueseEngineFailsToStartUntilItExists) {
   UseEngineDriverForTests(EngineKind::kPortuguese, nullptr);
   EXPECT_FALSE(StartEngine(1, 0, 0, "", 3));
   EXPECT_EQ(CurrentEngineNumber(), 3);
-  EXPECT_FALSE(IsSpeaking(false));
+  EXPECT_FALSE(IsSpeaking(speech::BusyScope::kQueueAndAudio));
 }
 
 }  // namespace

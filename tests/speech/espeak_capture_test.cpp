@@ -41,7 +41,7 @@ class EspeakCaptureTest : public ::testing::Test {
   // `until` ends the wait early; bounded so a broken device fails instead of hanging.
   template <typename Until>
   void WaitSpeech(Until until) {
-    for (int i = 0; i < 2000 && IsSpeaking(false) && !until(); ++i) {
+    for (int i = 0; i < 2000 && IsSpeaking(speech::BusyScope::kQueueAndAudio) && !until(); ++i) {
       console::WaitMessage();
     }
   }
@@ -53,7 +53,7 @@ class EspeakCaptureTest : public ::testing::Test {
 TEST_F(EspeakCaptureTest, SentenceIsHeard) {
   SpeakText("Bem-vindo ao Oraven. O canal est\xE1 carregado.");
   WaitSpeech([] { return false; });
-  EXPECT_FALSE(IsSpeaking(false));
+  EXPECT_FALSE(IsSpeaking(speech::BusyScope::kQueueAndAudio));
   const std::vector<int16_t> samples = Captured();
   ASSERT_GT(samples.size(), kRate);  // over a second of speech
   EXPECT_GE(std::abs(samples.front()), 64) << "no lead-in silence";
@@ -69,14 +69,14 @@ TEST_F(EspeakCaptureTest, KeyCutsSpeechAtOnceAndStaysQueued) {
   WaitSpeech([this] { return Captured().size() > kRate / 2; });
   ASSERT_GT(Captured().size(), kRate / 2) << "speech was heard before the key";
   console::PushKey('x');
-  IsSpeaking(false);  // the wave output sees the key and goes silent
+  IsSpeaking(speech::BusyScope::kQueueAndAudio);  // the wave output sees the key and goes silent
   StopSpeaking();
   const size_t at_key = Captured().size();
   console::WaitPumping(300);
-  IsSpeaking(false);
+  IsSpeaking(speech::BusyScope::kQueueAndAudio);
   EXPECT_LE(Captured().size(), at_key + 512) << "nothing more after the key";
   EXPECT_LT(at_key, 8 * kRate) << "far less than the four sentences";
-  EXPECT_FALSE(IsSpeaking(false));
+  EXPECT_FALSE(IsSpeaking(speech::BusyScope::kQueueAndAudio));
   EXPECT_EQ(console::ReadKeyByte(), 'x');
 }
 

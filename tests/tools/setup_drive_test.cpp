@@ -68,4 +68,18 @@ TEST(SetupDriveTest, LinksTheEnvironmentsProgramsWithoutReplacingAUsersFile) {
   EXPECT_EQ(fs::canonical(fresh.Path("c/telvi/mplayer/mplayer.exe")), fs::canonical("/usr/bin/mpv"));
 }
 
+TEST(SetupDriveTest, InstallsTheBrevoLibraryAndItsVoice) {
+  namespace fs = std::filesystem;
+  TempHome home;
+  const fs::path build = fs::path(ORAVEN_MBROLA_LIBRARY).parent_path();
+  const std::string command =
+      std::string(ORAVEN_SOURCE_DIR) + "/tools/setup-drive.sh '" + build.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testing_support::ReadFile(home.Path("c/telmar/brevotts/libmbrola.so")),
+            testing_support::ReadFile(ORAVEN_MBROLA_LIBRARY));
+  EXPECT_EQ(testing_support::ReadFile(home.Path("c/telmar/brevotts/br4")),
+            testing_support::ReadFile((build / "voice/brevotts/br4").string()));
+}
+
 }  // namespace

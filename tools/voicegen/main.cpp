@@ -4,7 +4,8 @@
 //
 //   voicegen DATA_FOLDER OUTPUT_FOLDER
 //
-// OUTPUT_FOLDER receives letras/ (with rapido/), difones/ and telvi-som/.
+// OUTPUT_FOLDER receives letras/ (with rapido/), difones/, telvi-som/ and brevotts/ (the br4
+// voice of libmbrola).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "speech/diphone/diphone_index.hpp"
+#include "tools/voicegen/br4_voice.hpp"
 #include "tools/voicegen/espeak_voice.hpp"
 #include "tools/voicegen/signal.hpp"
 #include "tools/voicegen/tones.hpp"
@@ -153,6 +155,8 @@ int main(int argc, char** argv) {
     MakeDatabase(voice, data, out / "difones");
     MakeRecordings(voice, data, out / "letras");
     MakeChimes(out / "telvi-som");
+    const Br4Report br4 = MakeBr4Voice(voice, data, out / "brevotts");
+    std::printf("voicegen: br4 com %d difones cortados e %d compostos\n", br4.cut, br4.filled);
   } catch (const Problem& p) {
     std::fprintf(stderr, "voicegen: %s\n", p.text.c_str());
     return 1;

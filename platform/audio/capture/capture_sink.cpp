@@ -9,29 +9,14 @@
 #include <cstring>
 
 #include "platform/audio/capture/capture_converter.hpp"
+#include "platform/audio/wave_file.hpp"
 #include "platform/message_queue.hpp"
 
 namespace platform {
 namespace {
 
-void PutLe32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-std::array<uint8_t, 44> WaveHeader(uint32_t data_bytes) {
-  std::array<uint8_t, 44> h{};
-  std::memcpy(h.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
-  PutLe32(&h[4], 36 + data_bytes);
-  PutLe32(&h[16], 16);
-  h[20] = 1;  // PCM
-  h[22] = 1;  // mono
-  PutLe32(&h[24], CaptureConverter::kRate);
-  PutLe32(&h[28], CaptureConverter::kRate * 2);
-  h[32] = 2;   // block align
-  h[34] = 16;  // bits per sample
-  std::memcpy(&h[36], "data", 4);
-  PutLe32(&h[40], data_bytes);
-  return h;
+std::array<uint8_t, kWaveHeaderSize> CaptureHeader(uint32_t data_bytes) {
+  return WaveHeader(MonoPcm(CaptureConverter::kRate, 16), data_bytes);
 }
 
 bool WriteAll(int fd, const void* data, size_t size, off_t offset) {
@@ -62,7 +47,7 @@ std::shared_ptr<CaptureSink> CaptureSink::ForPath(const std::string& host_path) 
 CaptureSink::CaptureSink(const std::string& host_path) {
   fd_ = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) return;
-  const auto header = WaveHeader(0);
+  const auto header = CaptureHeader(0);
   WriteAll(fd_, header.data(), header.size(), 0);
 }
 
@@ -178,7 +163,7 @@ void CaptureSink::Append(const std::vector<int32_t>& mix, size_t count) {
   }
   if (!WriteAll(fd_, bytes.data(), 2 * count, static_cast<off_t>(44 + data_bytes_))) return;
   data_bytes_ += 2 * count;
-  const auto header = WaveHeader(static_cast<uint32_t>(data_bytes_));
+  const auto header = CaptureHeader(static_cast<uint32_t>(data_bytes_));
   WriteAll(fd_, &header[4], 4, 4);
   WriteAll(fd_, &header[40], 4, 40);
 }

@@ -147,16 +147,13 @@ void SdlAudioDevice::Fill(Uint8* stream, size_t length) {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> CreateSdlAudioDevice(std::string* reason) {
+Result<std::unique_ptr<AudioDevice>> CreateSdlAudioDevice() {
   auto device = std::make_unique<SdlAudioDevice>();
   // A sound card is there when the default output opens for an ordinary format.
   const int opened = device->Started() ? device->Open({22050, 16, 1}, -1) : kAudioNoDriver;
-  if (opened != kAudioOk) {
-    if (reason != nullptr) *reason = SDL_GetError();
-    return nullptr;
-  }
+  if (opened != kAudioOk) return Error::WithCode(0, SDL_GetError());
   device->Close();
-  return device;
+  return std::unique_ptr<AudioDevice>(std::move(device));
 }
 
 }  // namespace platform

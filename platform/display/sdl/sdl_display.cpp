@@ -419,11 +419,11 @@ void SdlDisplay::Handle(const SDL_Event& event) {
 
 }  // namespace
 
-std::unique_ptr<Display> CreateSdlDisplay(const DisplayOptions& options, std::string& error,
-                                          MessageQueue& queue) {
+Result<std::unique_ptr<Display>> CreateSdlDisplay(const DisplayOptions& options,
+                                                  MessageQueue& queue) {
   auto display = std::make_unique<SdlDisplay>(queue);
-  if (!display->Open(options, error)) return nullptr;
-  return display;
+  if (std::string error; !display->Open(options, error)) return Error::WithCode(0, error);
+  return std::unique_ptr<Display>(std::move(display));
 }
 
 void InjectTextInput(std::string_view utf8) {

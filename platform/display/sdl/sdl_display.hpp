@@ -12,7 +12,7 @@ namespace platform::sdl {
 
 // Opens the window; nullptr with `error` set when SDL, the display server or every font is
 // unavailable. Only one may exist at a time.
-std::unique_ptr<Display> CreateSdlDisplay(const DisplayOptions& options, std::string& error,
+Result<std::unique_ptr<Display>> CreateSdlDisplay(const DisplayOptions& options,
                                           MessageQueue& queue = Messages());
 
 // Puts typed text into SDL's event queue as the keyboard would (benchmarks measure the way

@@ -293,10 +293,10 @@ void TerminalDisplay::WaitFor(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-std::unique_ptr<Display> CreateTerminalDisplay(std::string& error, MessageQueue& queue) {
+Result<std::unique_ptr<Display>> CreateTerminalDisplay(MessageQueue& queue) {
   auto display = std::make_unique<TerminalDisplay>(queue);
-  if (!display->Open(error)) return nullptr;
-  return display;
+  if (std::string error; !display->Open(error)) return Error::WithCode(0, error);
+  return std::unique_ptr<Display>(std::move(display));
 }
 
 }  // namespace platform::terminal

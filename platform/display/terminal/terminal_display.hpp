@@ -12,7 +12,6 @@ namespace platform::terminal {
 // Takes over the terminal; nullptr with `error` set when standard input and output are not a
 // terminal that ncurses knows. The terminal is given back at the end, on a fault and on
 // SIGINT, SIGTERM and SIGHUP.
-std::unique_ptr<Display> CreateTerminalDisplay(std::string& error,
-                                               MessageQueue& queue = Messages());
+Result<std::unique_ptr<Display>> CreateTerminalDisplay(MessageQueue& queue = Messages());
 
 }  // namespace platform::terminal

@@ -10,6 +10,7 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -33,6 +34,8 @@ constexpr const char* kNetworkTimeoutSeconds = "5";
 constexpr auto kLoadLimit = std::chrono::seconds(8);
 // A seek not confirmed by then is taken as done (a stream that cannot seek says nothing).
 constexpr auto kSeekLimit = std::chrono::seconds(2);
+// How long an answer that the media still plays is taken without asking the core again.
+constexpr auto kPlayingHolds = std::chrono::milliseconds(20);
 constexpr const char* kBalanceLabel = "@oraven-balance";
 
 // Where the sound goes.
@@ -55,7 +58,15 @@ SoundChoice ChooseSound() {
 }
 
 // mpv's threads call this; it only posts.
-void Wake(void*) { Messages().Post({MessageId::kMediaWake, 0, 0}); }
+// Counts the cores' calls for attention. A player asks its core for events only after a new
+// one: asking is a round trip through the core's locks, and scripts send commands after every
+// entry they load.
+std::atomic<uint64_t> g_wakeups{0};
+
+void Wake(void*) {
+  g_wakeups.fetch_add(1, std::memory_order_acq_rel);
+  Messages().Post({MessageId::kMediaWake, 0, 0});
+}
 
 std::string Seconds(int64_t milliseconds) {
   char text[32];
@@ -85,12 +96,14 @@ class MpvPlayer : public MediaPlayer {
 
   // Takes every waiting event; the console thread calls it.
   void Drain();
+  void TakeEvents();
 
  private:
   enum class LoadState { kLoading, kLoaded, kFailed };
 
   // Properties and commands go to both cores; the shadow is never waited for.
   void SetString(const char* name, const std::string& value) {
+    playing_seen_.reset();
     mpv_set_property_string(mpv_, name, value.c_str());
     if (shadow_ == nullptr) return;
     const char* text = value.c_str();
@@ -114,17 +127,22 @@ class MpvPlayer : public MediaPlayer {
   bool HasPlayableTrack();
   void ApplyVolumes();
   bool SeekPending();
+  int64_t ClampToLength(int64_t milliseconds);
 
   MpvBackend& backend_;
   mpv_handle* mpv_;
   mpv_handle* shadow_;
   std::unique_ptr<PcmFeed> feed_;
   bool paused_ = true;
+  std::optional<int64_t> held_;  // the position while paused by us
   std::string element_;
   LoadState load_ = LoadState::kLoading;
   bool stream_ended_ = false;
+  std::optional<Clock::time_point> playing_seen_;  // when the core last said it plays on
+  uint64_t drained_at_ = UINT64_MAX;  // the wakeup count at the last drain
   bool seek_pending_ = false;
   int64_t seek_target_ = 0;
+  std::optional<int64_t> seek_floor_;  // the place of the last seek, until played past it
   Clock::time_point seek_started_;
   bool volumes_pending_ = false;
   int left_ = 1000;
@@ -267,6 +285,16 @@ bool MpvPlayer::HasPlayableTrack() {
 }
 
 void MpvPlayer::Drain() {
+  // Read before the queues are emptied: a call for attention during the drain is seen next time.
+  const uint64_t wakeups = g_wakeups.load(std::memory_order_acquire);
+  if (wakeups != drained_at_) {
+    drained_at_ = wakeups;
+    TakeEvents();
+  }
+  if (volumes_pending_) ApplyVolumes();
+}
+
+void MpvPlayer::TakeEvents() {
   // The shadow's events (its replies) are only taken, so its queue never fills.
   while (shadow_ != nullptr && mpv_wait_event(shadow_, 0)->event_id != MPV_EVENT_NONE) {
   }
@@ -287,20 +315,19 @@ void MpvPlayer::Drain() {
       case MPV_EVENT_PLAYBACK_RESTART:
         seek_pending_ = false;
         break;
-      case MPV_EVENT_SHUTDOWN:
-        stream_ended_ = true;
-        if (load_ == LoadState::kLoading) load_ = LoadState::kFailed;
-        break;
       default:
         break;
     }
   }
-  if (volumes_pending_) ApplyVolumes();
 }
 
 void MpvPlayer::SetPaused(bool paused) {
   if (volumes_pending_) ApplyVolumes();
   if (paused == paused_) return;
+  playing_seen_.reset();
+  // mpv's position still moves a little once paused (the output's delay is counted again);
+  // a paused device stays where it was heard to stop.
+  held_ = paused ? std::optional<int64_t>(Position()) : std::nullopt;
   paused_ = paused;
   // Taken while paused: just after a start mpv may briefly report the decoded position.
   const int64_t from = feed_ != nullptr && !paused ? Position() : 0;
@@ -329,13 +356,16 @@ void MpvPlayer::StopShadow() {
 }
 
 void MpvPlayer::Seek(int64_t milliseconds) {
+  playing_seen_.reset();
   Drain();  // a restart still queued belongs to an earlier seek
   const std::string at = Seconds(milliseconds);
   const char* args[] = {"seek", at.c_str(), "absolute+exact", nullptr};
   if (mpv_command(mpv_, args) < 0) return;
   seek_pending_ = true;
   seek_target_ = milliseconds;
+  seek_floor_ = milliseconds;
   seek_started_ = Clock::now();
+  if (paused_) held_ = ClampToLength(milliseconds);
   if (feed_ != nullptr && !paused_) StartShadow(milliseconds);
 }
 
@@ -346,13 +376,25 @@ bool MpvPlayer::SeekPending() {
 }
 
 int64_t MpvPlayer::Position() {
-  if (SeekPending()) {
-    const int64_t length = Length();
-    return length > 0 ? std::min(seek_target_, length) : seek_target_;
+  if (held_) return *held_;
+  const bool pending = SeekPending();
+  int64_t position = seek_target_;
+  if (!pending) {
+    const auto seconds = GetDouble("time-pos");
+    // mpv may say a hair below 0 at the start; a negative start would count from the end.
+    position = seconds ? std::max<int64_t>(static_cast<int64_t>(std::floor(*seconds * 1000.0)), 0) : 0;
+    // A stream without an index may land a little before the place asked for; it is said to
+    // be there until it has played past it, so a script never sees a seek go backwards.
+    if (seek_floor_ && position < *seek_floor_) return ClampToLength(*seek_floor_);
+    seek_floor_.reset();
+    return position;
   }
-  const auto seconds = GetDouble("time-pos");
-  // mpv may say a hair below 0 at the start; a negative start would count from the end.
-  return seconds ? std::max<int64_t>(static_cast<int64_t>(std::floor(*seconds * 1000.0)), 0) : 0;
+  return ClampToLength(position);
+}
+
+int64_t MpvPlayer::ClampToLength(int64_t milliseconds) {
+  const int64_t length = Length();
+  return length > 0 ? std::min(milliseconds, length) : milliseconds;
 }
 
 int64_t MpvPlayer::Length() {
@@ -366,7 +408,14 @@ bool MpvPlayer::Ended() {
   if (SeekPending()) return false;
   // The core with mpv's null output runs a little ahead of what the capture has heard.
   if (feed_ && !paused_ && feed_->Sounding()) return false;
-  return stream_ended_ || GetFlag("eof-reached") || GetFlag("idle-active");
+  if (stream_ended_) return true;
+  // Asking the core is a round trip to its thread, and scripts ask after every sound they
+  // start (a tick per loaded entry): an answer that it still plays holds for a moment.
+  const auto now = Clock::now();
+  if (playing_seen_ && now - *playing_seen_ < kPlayingHolds) return false;
+  if (GetFlag("eof-reached") || GetFlag("idle-active")) return true;
+  playing_seen_ = now;
+  return false;
 }
 
 void MpvPlayer::SetStopAt(std::optional<int64_t> milliseconds) {

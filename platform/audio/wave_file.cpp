@@ -1,11 +1,12 @@
-// The RIFF/WAVE reader: every size read from the file is checked against the bytes present.
-#include "console/riff_reader.hpp"
+// WAV headers and the RIFF/WAVE reader: every size read from a file is checked against the
+// bytes present.
+#include "platform/audio/wave_file.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace console {
+namespace platform {
 namespace {
 
 constexpr uint64_t kFormatBodyOffset = 20;
@@ -59,7 +60,48 @@ std::optional<WaveData> FindData(const ReadAt& read, uint64_t total_size, uint64
   return std::nullopt;
 }
 
+ReadAt ImageReader(std::span<const uint8_t> image) {
+  return [image](uint64_t offset, std::span<uint8_t> into) -> size_t {
+    if (offset >= image.size()) return 0;
+    const size_t count = std::min<uint64_t>(into.size(), image.size() - offset);
+    std::memcpy(into.data(), image.data() + offset, count);
+    return count;
+  };
+}
+
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 }  // namespace
+
+WaveFormat MonoPcm(uint32_t samples_per_second, uint16_t bits_per_sample) {
+  WaveFormat f;
+  f.format_tag = kPcm;
+  f.channels = 1;
+  f.samples_per_second = samples_per_second;
+  f.block_align = static_cast<uint16_t>(bits_per_sample / 8);
+  f.bytes_per_second = samples_per_second * f.block_align;
+  f.bits_per_sample = bits_per_sample;
+  return f;
+}
+
+std::array<uint8_t, kWaveHeaderSize> WaveHeader(const WaveFormat& format, uint32_t data_bytes) {
+  std::array<uint8_t, kWaveHeaderSize> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  PutLe(&h[4], 36 + data_bytes, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  PutLe(&h[16], 16, 4);
+  PutLe(&h[20], format.format_tag, 2);
+  PutLe(&h[22], format.channels, 2);
+  PutLe(&h[24], format.samples_per_second, 4);
+  PutLe(&h[28], format.bytes_per_second, 4);
+  PutLe(&h[32], format.block_align, 2);
+  PutLe(&h[34], format.bits_per_sample, 2);
+  std::memcpy(&h[36], "data", 4);
+  PutLe(&h[40], data_bytes, 4);
+  return h;
+}
 
 std::optional<WaveData> LocateWaveData(const ReadAt& read, uint64_t total_size) {
   std::array<uint8_t, 36> head{};  // RIFF header, "fmt " header and the PCM fields
@@ -75,13 +117,18 @@ std::optional<WaveData> LocateWaveData(const ReadAt& read, uint64_t total_size) 
 }
 
 std::optional<WaveData> LocateWaveData(std::span<const uint8_t> image) {
-  const ReadAt read = [image](uint64_t offset, std::span<uint8_t> into) -> size_t {
-    if (offset >= image.size()) return 0;
-    const size_t count = std::min<uint64_t>(into.size(), image.size() - offset);
-    std::memcpy(into.data(), image.data() + offset, count);
-    return count;
-  };
+  const ReadAt read = ImageReader(image);
   return LocateWaveData(read, image.size());
 }
 
-}  // namespace console
+std::optional<std::span<const uint8_t>> DataChunk(std::span<const uint8_t> image) {
+  if (image.size() < 12 || !SameId(&image[0], "RIFF") || !SameId(&image[8], "WAVE")) {
+    return std::nullopt;
+  }
+  const ReadAt read = ImageReader(image);
+  const auto data = FindData(read, image.size(), 12, WaveFormat{});
+  if (!data) return std::nullopt;
+  return image.subspan(data->offset, data->size);
+}
+
+}  // namespace platform

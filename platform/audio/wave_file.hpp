@@ -1,13 +1,16 @@
-// Finds the samples in a RIFF/WAVE file or image: the PCM format of its "fmt " chunk and
-// where its first "data" chunk lies, clipped to the bytes that are really there.
+// WAV files: the 44-byte header that every PCM file we write starts with, and where the samples
+// of a RIFF/WAVE file or image lie (the PCM format of its "fmt " chunk and its first "data"
+// chunk, clipped to the bytes that are really there).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 
-namespace console {
+namespace platform {
 
 struct WaveFormat {
   uint16_t format_tag = 0;
@@ -17,6 +20,15 @@ struct WaveFormat {
   uint16_t block_align = 0;
   uint16_t bits_per_sample = 0;
 };
+
+constexpr size_t kWaveHeaderSize = 44;
+
+// PCM of one channel at `samples_per_second`, 8 (unsigned) or 16 (signed) bits a sample.
+WaveFormat MonoPcm(uint32_t samples_per_second, uint16_t bits_per_sample);
+
+// "RIFF", "WAVE", a 16-byte "fmt " chunk of `format` and the header of a "data" chunk of
+// `data_bytes`.
+std::array<uint8_t, kWaveHeaderSize> WaveHeader(const WaveFormat& format, uint32_t data_bytes);
 
 struct WaveData {
   WaveFormat format;
@@ -33,4 +45,9 @@ using ReadAt = std::function<size_t(uint64_t offset, std::span<uint8_t> into)>;
 std::optional<WaveData> LocateWaveData(const ReadAt& read, uint64_t total_size);
 std::optional<WaveData> LocateWaveData(std::span<const uint8_t> image);
 
-}  // namespace console
+// The bytes of the first "data" chunk of a RIFF/WAVE image, whatever its format chunk says
+// (recorded voice files may carry others first); nothing when the image is no RIFF/WAVE or has
+// no "data" chunk within its bytes.
+std::optional<std::span<const uint8_t>> DataChunk(std::span<const uint8_t> image);
+
+}  // namespace platform
