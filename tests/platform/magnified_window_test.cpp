@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "console/console.hpp"
 #include "console/magnified_line.hpp"
@@ -98,9 +99,11 @@ TEST_F(MagnifiedWindowTest, FactorFourShowsTwentyCharactersAroundTheCursor) {
     return console::ConsoleHasFocus();
   })) << "the window never got the focus";
   console::WriteText(std::string(80, 'W'));  // row 1, under the line, in white
-  const std::string text = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  console::ShowMagnified(text, 30);  // the view moves to "ABCDEFGHIJKLMNOPQRST"
-  console::ShowMagnified(text, 15);  // inside it: it stays, the cursor on "E", its 5th
+  // Blanks at 12, 17, 18 and 23 mark where the view starts: the first call moves it to 11
+  // (cursor at 30, its last place); the second, inside it, leaves it and marks the "E" at 15.
+  const std::string text = "0123456789A CDEF  IJKL NOPQRSTUVWXYZ";
+  console::ShowMagnified(text, 30);
+  console::ShowMagnified(text, 15);
   const Screenshot shot = ShotWhenCornerIs(kBrown);
   ASSERT_TRUE(shot.Valid());
   ASSERT_EQ(shot.Width(), 80 * kCellWidth);
@@ -111,11 +114,15 @@ TEST_F(MagnifiedWindowTest, FactorFourShowsTwentyCharactersAroundTheCursor) {
     const Box cell{i * width, 0, width, height};
     const Rgb ink = i == 4 ? kCyan : kYellow;
     const Rgb other = i == 4 ? kYellow : kCyan;
-    EXPECT_GT(Count(shot, cell, ink, 40), 60) << "its glyph, in its colour";
+    if (text[static_cast<size_t>(10 + i)] == ' ') {
+      EXPECT_EQ(Count(shot, cell, ink, 40), 0) << "a blank";
+    } else {
+      EXPECT_GT(Count(shot, cell, ink, 40), 60) << "its glyph, in its colour";
+      EXPECT_GT(Height(shot, cell, ink), 2 * kCellHeight) << "drawn larger than a console cell";
+    }
     EXPECT_EQ(Count(shot, cell, other, 40), 0);
     EXPECT_GT(Count(shot, cell, kBrown, 0), width * height / 2) << "on the line's background";
     EXPECT_EQ(Count(shot, cell, kWhite, 0), 0) << "the console's own text is hidden";
-    EXPECT_GT(Height(shot, cell, ink), 2 * kCellHeight) << "drawn larger than a console cell";
   }
   // Below the line the console shows as it is.
   EXPECT_EQ(shot.At(0, height + 1), kBlue);
@@ -124,6 +131,35 @@ TEST_F(MagnifiedWindowTest, FactorFourShowsTwentyCharactersAroundTheCursor) {
   const Screenshot after = ShotWhenCornerIs(kBlue);
   EXPECT_EQ(Count(after, {0, 0, 80 * kCellWidth, height}, kBrown, 0), 0);
   EXPECT_GT(Count(after, {0, 0, 80 * kCellWidth, kCellHeight}, kWhite, 40), 80 * 10);
+}
+
+// A script's line input in the window: what the user types shows magnified, the character
+// under the cursor in the cursor's colour; the settings come from Oraven.ini at speech start.
+TEST_F(MagnifiedWindowTest, TheLineBeingTypedShowsMagnifiedInAProgram) {
+  testing_support::InstallVoiceData(home_.Path("c"));
+  const std::string script = home_.Path("le.rot");
+  std::ofstream(script, std::ios::binary) << "ESCREVE \"Nome:\"\nLE $a\nESCREVE $a\n";
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script}, {});
+  const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
+  const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
+  ASSERT_FALSE(window.empty());
+  Output(xdotool + "windowfocus --sync " + window);
+  std::this_thread::sleep_for(500ms);  // the input method takes text once SDL has started it
+  Output(xdotool + "type --delay 50 'ab' && " + xdotool + "key Left");
+  const uint64_t id = std::stoull(window);
+  const int width = kFactor * kCellWidth;
+  const int height = kFactor * kCellHeight;
+  // "a" in the text colour, "b" under the cursor in the cursor's colour, then blanks.
+  const bool shown = Eventually([&] {
+    const Screenshot shot(x_.Name(), id);
+    return shot.Valid() && Count(shot, {0, 0, width, height}, kYellow, 40) > 60 &&
+           Count(shot, {width, 0, width, height}, kCyan, 40) > 60 &&
+           Count(shot, {width, 0, width, height}, kYellow, 40) == 0 &&
+           Count(shot, {2 * width, 0, 18 * width, height}, kYellow, 40) == 0;
+  });
+  Output(xdotool + "key Return");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(WaitFor(program, 20s), 0);
 }
 
 }  // namespace
