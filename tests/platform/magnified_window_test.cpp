@@ -162,4 +162,27 @@ TEST_F(MagnifiedWindowTest, TheLineBeingTypedShowsMagnifiedInAProgram) {
   EXPECT_EQ(WaitFor(program, 20s), 0);
 }
 
+// X servers keep Ctrl+Alt+F9 for switching to virtual terminal 9 (Xvfb's keymap too), so the
+// window never sees it; with Shift as well the key reaches the program and starts the review.
+TEST_F(MagnifiedWindowTest, TheReviewStartsInTheWindowWithShiftAdded) {
+  testing_support::InstallVoiceData(home_.Path("c"));
+  const std::string script = home_.Path("le.rot");
+  const std::string log = home_.Path("fala.txt");
+  std::ofstream(script, std::ios::binary) << "ESCREVE \"Nome:\"\nLE $a\n";
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script}, {"ORAVEN_SPEECH_LOG=" + log});
+  const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
+  const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
+  ASSERT_FALSE(window.empty());
+  Output(xdotool + "windowfocus --sync " + window);
+  std::this_thread::sleep_for(500ms);
+  Output(xdotool + "key ctrl+alt+shift+F9");
+  EXPECT_TRUE(Eventually([&] {
+    return testing_support::ReadFile(log).find("S buzz\n") != std::string::npos;
+  })) << testing_support::ReadFile(log);
+  Output(xdotool + "key ctrl+k Escape Return");
+  EXPECT_EQ(WaitFor(program, 20s), 0);
+  EXPECT_EQ(testing_support::ReadFile(log),
+            "T Nome:\nS buzz\nT 2 1\nS buzz\nS buzz\nT Fim do script\n");
+}
+
 }  // namespace
