@@ -2,8 +2,10 @@
 // hearing characters, words, fields, rows and stretches of the screen, searching the screen
 // and copying it. Reached with Ctrl+Alt+F9 from the field editor and the selection menu.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
