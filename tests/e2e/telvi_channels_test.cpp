@@ -20,16 +20,10 @@ using testing_support::TestData;
 using testing_support::TvDrive;
 using testing_support::W;
 
-std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
-
-// From the start to the groups menu of the list (third item of the lists menu).
-const std::vector<std::string> kOpenList = {"Enter", "Down", "Down", "Enter"};
-const std::vector<std::string> kLeaveGroups = {"Esc", "Esc", "Esc", "s"};
-const std::vector<std::string> kLeaveChannels = {"Esc", "Esc", "Esc", "Esc", "s"};
+using testing_support::Keys;
+using testing_support::kLeaveGroups;
+using testing_support::kOpenList;
+using testing_support::kLeaveChannels;
 
 class TelviChannels : public testing::Test {
  protected:

@@ -20,14 +20,9 @@ using testing_support::Said;
 using testing_support::TvDrive;
 using testing_support::W;
 
-std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
-
-const std::vector<std::string> kOpenList = {"Enter", "Down", "Down", "Enter"};
-const std::vector<std::string> kLeaveGroups = {"Esc", "Esc", "Esc", "s"};
+using testing_support::Keys;
+using testing_support::kLeaveGroups;
+using testing_support::kOpenList;
 
 std::string Settings(const std::string& upauto, const std::string& player = "*") {
   return W(

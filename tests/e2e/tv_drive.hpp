@@ -76,4 +76,17 @@ bool Said(const std::vector<std::string>& speech, const std::string& text);
 // The files and folders of the fixtures shipped with the tests (tests/data/...).
 std::string TestData(const std::string& relative);
 
+// Key sequences joined in order.
+inline std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> keys;
+  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+// From the start to the groups menu of the list (third item of the lists menu), and from the
+// groups or the channels menu out of the program.
+inline const std::vector<std::string> kOpenList = {"Enter", "Down", "Down", "Enter"};
+inline const std::vector<std::string> kLeaveGroups = {"Esc", "Esc", "Esc", "s"};
+inline const std::vector<std::string> kLeaveChannels = {"Esc", "Esc", "Esc", "Esc", "s"};
+
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // libmbrola as the Brevo engine uses it: loaded with dlopen, fed phoneme lines, read back as
 // 16 kHz samples. Durations are measured on the sound, pitch with an autocorrelation tracker.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -494,7 +495,9 @@ TEST_P(MbrolaBrokenDatabaseTest, InitFailsWithAText) {
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(bytes.empty());
   GetParam().spoil(bytes);
-  const fs::path path = fs::path(testing::TempDir()) / "br4-estragado";
+  // A name of its own: the cases run side by side in separate processes.
+  const fs::path path = fs::path(testing::TempDir()) /
+                        ("br4-estragado-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   EXPECT_LT(Library().init_MBR(const_cast<char*>(path.c_str())), 0);
   EXPECT_LT(Library().lastError_MBR(), 0);

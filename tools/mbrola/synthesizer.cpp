@@ -132,7 +132,11 @@ bool Synthesizer::Flush() {
   const bool ok = Release(true);
   pending_.clear();
   Commit(SampleAt(end_ms_));
-  // The next utterance starts afresh, after silence.
+  StartAfresh();  // the next utterance starts after silence
+  return ok;
+}
+
+void Synthesizer::StartAfresh() {
   end_ms_ = 0;
   next_grain_ = 0;
   base_ = 0;
@@ -141,20 +145,12 @@ bool Synthesizer::Flush() {
   points_.clear();
   previous_ = kSilence;
   noise_seed_ = 1;
-  return ok;
 }
 
 void Synthesizer::Reset() {
   pending_.clear();
   ready_.clear();
-  end_ms_ = 0;
-  next_grain_ = 0;
-  base_ = 0;
-  acc_.clear();
-  weight_.clear();
-  points_.clear();
-  previous_ = kSilence;
-  noise_seed_ = 1;
+  StartAfresh();
   time_ratio_ = pitch_ratio_ = 1.0;
   SetRate(out_rate_);
   error_code_ = kOk;

@@ -63,6 +63,8 @@ class Synthesizer {
   const std::string& error() const { return error_; }
 
  private:
+  // Forgets the utterance under way: no pending sound, the next one starts from silence.
+  void StartAfresh();
   struct Pending {
     std::string name;  // voice phoneme, empty for silence
     double start_ms, duration_ms;
