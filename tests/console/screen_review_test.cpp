@@ -198,6 +198,23 @@ const ReviewCase kReviewCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, ReviewTest, testing::ValuesIn(kReviewCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A field at the row's end: Tab would pass column 80, so the review column goes after the
+// row's text instead. Accented letters belong to words; a word of consonants is spelled.
+TEST(ScreenReviewRowEnd, TabPastTheRowEndAndAccentedWords) {
+  TempDir dir;
+  const std::string script =
+      dir.Write("fim.rot",
+                "ESCREVE \"A\xC3\xA7\xC3\xA3o  sr\" &\nTELA @75,1\nESCREVE \"fim123\" &\n"
+                "TELA @1,3\nLE $a\n");
+  const auto run = RunRotalino(script, Lines({"Ctrl+Alt+F9", "F6", "0", "1", "7", "6", "Tab",
+                                              "Ctrl+K", "Home", "F1", "F1", "Esc", "Enter"}));
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.speech,
+            "T A\xC3\xA7\xC3\xA3o  sr\nT fim123\nS buzz\nT Entre linha e coluna\n"
+            "C 48\nC 49\nC 55\nC 54\nS click\nT 1 81\nT A\xC3\xA7\xC3\xA3o\n"
+            "C 115\nC 114\nS buzz\nS buzz\nT Fim do script\n");
+}
+
 // Ctrl+C puts the whole grid on the clipboard, each row's 80 characters and CR LF; the script
 // reads it back (TRANSFERE takes up to 1,023 bytes) and writes it to a file.
 TEST(ScreenReviewClipboard, CtrlCCopiesTheGridWithCrLf) {
