@@ -3,6 +3,7 @@
 #include "console/speech_host.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/wave_output.hpp"
+#include "platform/text/codepage.hpp"
 #include "speech/speech_host.hpp"
 
 namespace console {
@@ -46,6 +48,30 @@ bool PlayImageToTheEnd(std::span<const uint8_t> wave_image) {
   return !KeyWaiting();
 }
 
+// A data file's fault, as a line on the console and on standard error.
+void ShowEngineMessage(std::string_view message) {
+  WriteText(message);
+  WriteLineEnd();
+  const std::string line = platform::Cp1252ToUtf8(message) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+// The engines' samples play as made: the recorded voice's speed-up and shortening are set
+// aside while on, and restored when switched off again.
+void PlainPlayback(bool on) {
+  static bool fast = false;
+  static bool cut = false;
+  if (on) {
+    fast = WaveFast();
+    cut = WaveCut();
+    SetWaveFast(false);
+    SetWaveCut(false);
+  } else {
+    SetWaveFast(fast);
+    SetWaveCut(cut);
+  }
+}
+
 // Installed before main, so that engines and the built-in voice started by tests or
 // benchmarks without the speech front find the console too.
 const bool kInstalledAtStart = (InstallSpeechHost(), true);
@@ -63,6 +89,12 @@ void InstallSpeechHost() {
   host.read_setting = [](std::string_view section, std::string_view key) {
     return ReadRawSetting(section, key, "", 80);
   };
+  host.read_shared_setting = [](std::string_view section, std::string_view key) {
+    return ReadSetting(section, key);
+  };
+  host.read_registry = ReadRegistryText;
+  host.show_message = ShowEngineMessage;
+  host.plain_playback = PlainPlayback;
   speech::SetSpeechHost(std::move(host));
 }
 

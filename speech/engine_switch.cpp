@@ -7,6 +7,7 @@
 
 #include "platform/espeak/synth_voice.hpp"
 #include "platform/speechd/speech_service.hpp"
+#include "speech/brevo/brevo_driver.hpp"
 #include "speech/engine_driver.hpp"
 #include "speech/sample_sink.hpp"
 #include "speech/sapi4/sapi4_driver.hpp"
@@ -19,8 +20,7 @@ namespace {
 
 constexpr int kDefaultEngine = 5;
 
-// The Portuguese engine is not part of this build yet: its start fails, so the speech front
-// stays with the built-in voice.
+// A driver whose start always fails, so that the speech front stays with the built-in voice.
 class UnavailableDriver final : public EngineDriver {
  public:
   bool Start(int, int, int, std::string_view) override { return false; }
@@ -43,7 +43,7 @@ SwitchState& State() {
 std::unique_ptr<EngineDriver> MakeDriver(EngineKind kind) {
   switch (kind) {
     case EngineKind::kPortuguese:
-      return std::make_unique<UnavailableDriver>();
+      return std::make_unique<brevo::BrevoDriver>();
     case EngineKind::kSapi4:
       return std::make_unique<Sapi4Driver>(platform::EspeakVoice(), *Host().device);
     case EngineKind::kSapi54:

@@ -28,6 +28,12 @@ SpeechHost SilentHost() {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   };
   host.read_setting = [](std::string_view, std::string_view) { return std::string(); };
+  host.read_shared_setting = host.read_setting;
+  host.read_registry = [](std::string_view, std::string_view) {
+    return std::optional<std::string>();
+  };
+  host.show_message = [](std::string_view) {};
+  host.plain_playback = [](bool) {};
   return host;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ struct SpeechHost {
   std::function<void(uint16_t milliseconds)> wait_pumping;
   // A setting as written, no fallback, at most 79 bytes ("" when absent).
   std::function<std::string(std::string_view section, std::string_view key)> read_setting;
+  // A setting through the shared reader (legacy fallback, "@" shorthands); "" when absent.
+  std::function<std::string(std::string_view section, std::string_view key)> read_shared_setting;
+  // A registry text value ("root", "key path\\value name"; an empty name is the key's
+  // default value); nothing when absent.
+  std::function<std::optional<std::string>(std::string_view root, std::string_view path)>
+      read_registry;
+  // A message of a bad data file: a console line, and standard error (Windows-1252).
+  std::function<void(std::string_view message)> show_message;
+  // Plays samples as they are, without the recorded voice's speed-up and shortening, while on.
+  std::function<void(bool on)> plain_playback;
 };
 
 // Replaces the host. Until one is installed the engines speak into silence, never stop on

@@ -107,3 +107,8 @@ if [ -z "$(find "$drive_c/telvi" -maxdepth 1 -iname telvi.cfg -print -quit)" ]; 
   mv -n "$partial" "$drive_c/telvi/telvi.cfg"
   rm -f "$partial"
 fi
+
+# The Brevo engine's data files (rules, exceptions, abbreviations, prosody, diphone list and
+# the phoneme set they share with the voice), from the sources, into c:\telmar\brevotts\;
+# files a user edited stay as they are.
+install_voice_data "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/brevo" telmar/brevotts

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "speech/engine_driver.hpp"
+#include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace speech {
@@ -124,7 +125,9 @@ TEST_F(EngineSwitchTest, StartReturnsOnlyAfterTheQueueIsSilent) {
                                             "sapi5 busy queue", "sapi5 busy queue"}));
 }
 
-TEST_F(EngineSwitchTest, PortugueseEngineFailsToStartUntilItExists) {
+// In an empty drive C (no library, voice or data files) the Portuguese engine cannot start.
+TEST_F(EngineSwitchTest, PortugueseEngineWithoutItsFilesFailsToStart) {
+  test_support::TempHome home;
   UseEngineDriverForTests(EngineKind::kPortuguese, nullptr);
   EXPECT_FALSE(StartEngine(1, 0, 0, "", 3));
   EXPECT_EQ(CurrentEngineNumber(), 3);

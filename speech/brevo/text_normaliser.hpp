@@ -1,0 +1,37 @@
+// The first stage of the Portuguese engine: rewrites an utterance so that letter-to-sound rules
+// can read all of it (numbers, ordinals, abbreviations, consonant-only words and symbols become
+// words), keeping the punctuation that the later stages phrase by. Windows-1252 in and out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace speech::brevo {
+
+// Upper-cased keys and their expansions, in file order; the first match wins.
+struct AbbreviationTable {
+  static constexpr size_t kCapacity = 2000;  // later entries of a longer file are ignored
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// Empties the table, then reads the abbreviation file at `host_path` (key "=" expansion per
+// line, ";" comments); false when the file cannot be read.
+bool LoadAbbreviations(const std::string& host_path, AbbreviationTable& table);
+// The same from the file's lines.
+void ParseAbbreviations(const std::vector<std::string>& lines, AbbreviationTable& table);
+// Expansion of `word` (compared upper-cased), empty when absent.
+std::string LookupAbbreviation(const AbbreviationTable& table, std::string_view word);
+
+// Cardinal words of 0 <= n <= 999 999 999 999 999 ("mil e duzentos e trinta e quatro").
+std::string CardinalWords(int64_t n);
+// Ordinal words, gender 'm' or 'f' (primeira, vigésima...). From 2000 on, the cardinal.
+std::string OrdinalWords(int64_t n, char gender);
+// Spoken name of a character, empty for the codes without one.
+std::string CharacterName(unsigned char code);
+
+std::string NormaliseText(std::string_view text, const AbbreviationTable& abbreviations);
+
+}  // namespace speech::brevo
