@@ -321,6 +321,11 @@ std::array<platform::Rgb, 16> ResolveColours(const std::array<uint8_t, 16>& tabl
   return colours;
 }
 
+platform::Rgb ConsoleColour(int index) {
+  OpenConsole();
+  return State().colours[static_cast<size_t>(index & 15)];
+}
+
 void OpenConsole() {
   ConsoleState& s = State();
   if (s.window_created) return;

@@ -79,6 +79,9 @@ void RepaintConsole();
 // is not a whole number ("4, 2" maps only colour 0), the other entries keep their identity.
 std::array<uint8_t, 16> ParseColourTable(std::string_view text);
 
+// RGB of a colour index (0 to 15) as the window shows it, through the remap table.
+platform::Rgb ConsoleColour(int index);
+
 // RGB of each colour index through the remap table; a palette number above 15 is black.
 std::array<platform::Rgb, 16> ResolveColours(const std::array<uint8_t, 16>& table);
 

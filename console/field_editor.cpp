@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
+#include "console/review_hooks.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
 
@@ -114,6 +115,7 @@ std::string FieldEditor::Trimmed() const {
 void FieldEditor::Draw() {
   if (cursor_ < first_visible_) first_visible_ = cursor_;
   if (first_visible_ + width_ < cursor_) first_visible_ = cursor_ - width_;
+  ShowMagnified(text_, cursor_);
   const uint8_t attribute = CurrentAttribute();
   const uint8_t selected = static_cast<uint8_t>((attribute & 15) | kSelectedBack << 4);
   MoveCursor(column_, row_);
@@ -457,7 +459,8 @@ std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
       break;
     case kCtrlF9:
       if (!alt) return kCtrlF9;
-      break;  // Alt: the screen review, which this console does not have yet
+      ScreenReview();
+      break;
     case kDelete:
       if (HasSelection()) {
         DeleteSelection();
@@ -478,7 +481,7 @@ std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
 }
 
 uint8_t FieldEditor::Finish(uint8_t key) {
-  RepaintConsole();
+  RemoveMagnified();
   MoveCursor(column_, row_);
   for (int i = 0; i < width_; ++i) {
     const uint8_t c = At(i + 1);

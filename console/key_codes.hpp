@@ -16,6 +16,7 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kCtrlEnter = 10;
 constexpr uint8_t kCtrlK = 11;
+constexpr uint8_t kCtrlL = 12;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kCtrlS = 19;
 constexpr uint8_t kCtrlU = 21;
@@ -60,6 +61,7 @@ constexpr uint8_t kCtrlF12 = 105;
 constexpr uint8_t kAltF1 = 104;
 
 // Extended codes: cursor and editing keys.
+constexpr uint8_t kShiftTab = 15;  // the PC's code; the keyboard here types Tab with Shift held
 constexpr uint8_t kHome = 71;
 constexpr uint8_t kUp = 72;
 constexpr uint8_t kPageUp = 73;

@@ -1,12 +1,3 @@
-// The magnified line and the screen review: empty until the aids are built.
+// The magnified line and the screen review live in console/magnified_line.cpp and
+// console/screen_review.cpp.
 #include "console/review_hooks.hpp"
-
-namespace console {
-
-void ShowMagnified(std::string_view, int) {}
-
-void RemoveMagnified() {}
-
-void ScreenReview() {}
-
-}  // namespace console

@@ -1,5 +1,6 @@
 // The calls that the field editor and the selection menu make into the low-vision and review
-// aids: the magnified line and the screen review mode. Until those aids exist they do nothing.
+// aids: the magnified line (console/magnified_line.*) and the screen review mode
+// (console/screen_review.cpp).
 #pragma once
 
 #include <string_view>

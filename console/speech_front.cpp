@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/magnified_line.hpp"
 #include "console/recordings.hpp"
 #include "console/settings.hpp"
 #include "console/speech_host.hpp"
@@ -171,6 +172,7 @@ void StartSpeech(int speed, std::string_view program_sound_folder) {
     StartWaveOutput();
     s.started = true;
   }
+  StartMagnifiedLine();
   const std::string legacy = ReadSetting("ORAVEN", "LEGADO");
   SetLegacyFallback(!legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's'));
   if (speed <= 0) speed = SettingNumber(ReadSetting("TRADUTOR", "VELOCIDADE"), 3);

@@ -74,6 +74,18 @@ struct Point {
   int y = 0;
 };
 
+// The magnified line: `text` across the top of the window, from its left edge, in the
+// console's font enlarged `factor` times (each character factor cells wide and high), on
+// `back`; the character at index `cursor` in `cursor_colour`, the others in `text_colour`.
+struct MagnifiedLine {
+  int factor = 1;
+  std::string text;  // Windows-1252
+  int cursor = -1;   // 0-based; outside the text: no cursor character
+  Rgb text_colour{255, 255, 0};
+  Rgb back_colour{128, 128, 0};
+  Rgb cursor_colour{0, 128, 128};
+};
+
 // What the window is made from: the VIDEO settings as the console read them.
 struct DisplayOptions {
   std::string font_face = "Lucida Console";  // Windows-1252
@@ -107,6 +119,11 @@ class Display {
   // The picture drawn over the text at window pixel (x, y), again after every repaint;
   // nullptr removes it. The backend keeps its own copy.
   virtual void SetPicture(const Picture* picture, int x, int y) {}
+  // The magnified line: the enlarged font is made once for `factor` (false: this backend has
+  // none, and the line is never shown); the line set stays over the cells, again after every
+  // repaint, until nullptr removes it. The backend keeps its own copy.
+  virtual bool MakeMagnifiedFont(int factor) { return false; }
+  virtual void SetMagnifiedLine(const MagnifiedLine* line) {}
   // The host clipboard, Windows-1252 at this boundary; false / nullopt when there is none,
   // and the console keeps an in-process clipboard instead.
   virtual bool CopyToClipboard(std::string_view text) { return false; }

@@ -284,13 +284,13 @@ TEST_F(MenuTest, KeySequences) {
       {"ctrl+f9 ends", 2, {"Ctrl+F9"}, 2, 0, 102, "........", "WYWWW", "T dois"},
       {"ctrl+alt+f9 is the screen review, then goes on",
        2,
-       {"Ctrl+Alt+F9", "Enter"},
+       {"Ctrl+Alt+F9", "Esc", "Enter"},
        2,
        13,
        0,
        "........",
        "WYWWW",
-       "T dois|T dois"},
+       "T dois|S buzz|S buzz|S buzz|T dois"},
       {"insert is ignored", 1, {"Insert", "Enter"}, 1, 13, 0, "........", "YWWWW", "T um|T um"},
   };
   for (const KeyCase& c : cases) {

@@ -18,8 +18,8 @@
 #include "console/console.hpp"
 #include "console/picture.hpp"
 #include "tests/support/temp_home.hpp"
-#include "tests/support/x_session.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/x_session.hpp"
 
 namespace {
 
@@ -153,6 +153,39 @@ TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
   EXPECT_EQ(tmux.Screen().find("lido oi"), std::string::npos);
 }
 
+// Terminfo has no names for the function keys with Ctrl and Alt together: their xterm
+// sequences must still arrive as keys (here the screen review), not as characters typed.
+TEST(TerminalBackendTest, CtrlAltFunctionKeysArriveAsKeys) {
+  TempDir home;
+  const std::string script =
+      home.Write("le.rot", "ESCREVE \"Nome:\"\nLE $a\nESCREVE \"[\" $a \"]\"\n");
+  const std::string log = (home.path() / "fala.txt").string();
+  Tmux tmux;
+  const std::string h = home.path().string();
+  testing_support::InstallVoiceData(home.path());
+  tmux.Run("new-session -d -x 100 -y 30 'env TERM=xterm-256color HOME=" + h +
+           " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h + " ORAVEN_C=" + h +
+           " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null ORAVEN_SPEECH_LOG=" + log + " " +
+           ORAVEN_ROTALINO + " " + script + "; echo FIM=$?; sleep 60'");
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("Nome:") != std::string::npos; }));
+  tmux.Run("send-keys -t 0 C-M-F9");
+  ASSERT_TRUE(Eventually([&] {
+    return testing_support::ReadFile(log).find("S buzz") != std::string::npos;
+  })) << testing_support::ReadFile(log);
+  tmux.Run("send-keys -t 0 C-k");
+  ASSERT_TRUE(Eventually([&] {
+    return testing_support::ReadFile(log).find("T 2 1") != std::string::npos;
+  })) << testing_support::ReadFile(log);
+  tmux.Run("send-keys -t 0 Escape");
+  ASSERT_TRUE(Eventually([&] {
+    return testing_support::ReadFile(log).find("T 2 1\nS buzz\nS buzz") != std::string::npos;
+  })) << testing_support::ReadFile(log);
+  tmux.Run("send-keys -t 0 o k Enter");
+  ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
+  EXPECT_EQ(testing_support::ReadFile(log),
+            "T Nome:\nS buzz\nT 2 1\nS buzz\nS buzz\nC 111\nC 107\nT [ok]\nT Fim do script\n");
+}
+
 TEST(TerminalBackendTest, ASmallTerminalKeepsTheCursorRowAndAKillRestoresIt) {
   TempDir home;
   std::string lines;
@@ -160,8 +193,8 @@ TEST(TerminalBackendTest, ASmallTerminalKeepsTheCursorRowAndAKillRestoresIt) {
   const std::string script = home.Write("longo.rot", lines + "LE $a\n");
   testing_support::InstallVoiceData(home.path());
   Tmux tmux;
-  tmux.Run("new-session -d -x 60 -y 10 'env HOME=" + home.path().string() + " XDG_CONFIG_HOME=" +
-           home.path().string() + " ORAVEN_C=" + home.path().string() +
+  tmux.Run("new-session -d -x 60 -y 10 'env HOME=" + home.path().string() +
+           " XDG_CONFIG_HOME=" + home.path().string() + " ORAVEN_C=" + home.path().string() +
            " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null " + ORAVEN_ROTALINO + " " + script +
            "; echo FIM; stty -a | tr \" \" \"\\n\" | grep -x -- -icanon; sleep 60'");
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("linha 20") != std::string::npos; }));

@@ -101,8 +101,10 @@ class Xvfb {
         _exit(126);
       }
       const std::string fd = std::to_string(ready[1]);
+      // -noreset: SDL opens the display, closes it and opens it again; a server that resets
+      // when its last client leaves can refuse the second open.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);

@@ -1,5 +1,6 @@
 // The SDL window: a canvas texture holds the 80 x 25 cells as drawn; every present copies it
-// to the window and lays the picture and the caret over it, so both survive every repaint.
+// to the window and lays the picture, the caret and the magnified line over it, so all three
+// survive every repaint.
 #include "platform/display/sdl/sdl_display.hpp"
 
 #include <SDL2/SDL.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "platform/display/sdl/font_lookup.hpp"
+#include "platform/display/sdl/magnified_font.hpp"
 #include "platform/display/sdl/sdl_keys.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -55,6 +57,12 @@ class SdlDisplay : public Display, public MessageSource {
   bool HasOwnWindow() const override { return true; }
 
   void SetPicture(const Picture* picture, int x, int y) override;
+  bool MakeMagnifiedFont(int factor) override;
+  void SetMagnifiedLine(const MagnifiedLine* line) override {
+    magnified_line_.reset();
+    if (line != nullptr) magnified_line_ = *line;
+    Present();
+  }
   bool CopyToClipboard(std::string_view text) override {
     return SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()) == 0;
   }
@@ -90,6 +98,9 @@ class SdlDisplay : public Display, public MessageSource {
   SDL_Texture* picture_ = nullptr;
   SDL_Rect picture_rect_{};
   TTF_Font* font_ = nullptr;
+  std::string font_file_;
+  std::unique_ptr<MagnifiedFont> magnified_font_;
+  std::optional<MagnifiedLine> magnified_line_;
   uint32_t wake_event_ = 0;
   int cell_width_ = 0;
   int cell_height_ = 0;
@@ -104,6 +115,7 @@ class SdlDisplay : public Display, public MessageSource {
 };
 
 SdlDisplay::~SdlDisplay() {
+  magnified_font_.reset();  // its textures belong to the renderer
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (glyphs_ != nullptr) SDL_DestroyTexture(glyphs_);
   if (canvas_ != nullptr) SDL_DestroyTexture(canvas_);
@@ -138,6 +150,7 @@ bool SdlDisplay::OpenFont(const DisplayOptions& options, std::string& error) {
     error = TTF_GetError();
     return false;
   }
+  font_file_ = *file;
   font_ = TTF_OpenFont(file->c_str(), cell_height_);
   if (font_ == nullptr) {
     error = std::string("font ") + *file + ": " + TTF_GetError();
@@ -269,6 +282,8 @@ void SdlDisplay::ShowCanvas() {
                          cell_width_, kCaretHeight};
     SDL_RenderFillRect(renderer_, &caret);
   }
+  // The magnified line is a view of its own, over everything, the caret included.
+  if (magnified_line_ && magnified_font_) magnified_font_->Draw(*magnified_line_);
   SDL_RenderPresent(renderer_);
 }
 
@@ -284,6 +299,14 @@ void SdlDisplay::SetPicture(const Picture* picture, int x, int y) {
     picture_rect_ = {x, y, picture->width, picture->height};
   }
   Present();
+}
+
+bool SdlDisplay::MakeMagnifiedFont(int factor) {
+  if (factor < 1) return false;
+  if (!magnified_font_ || magnified_font_->Factor() != factor) {
+    magnified_font_ = MagnifiedFont::Open(renderer_, font_file_, cell_width_, cell_height_, factor);
+  }
+  return magnified_font_ != nullptr;
 }
 
 std::optional<std::string> SdlDisplay::PasteFromClipboard() {

@@ -165,6 +165,7 @@ bool TerminalDisplay::Open(std::string& error) {
   curs_set(1);
   pad_ = newpad(kRows, kColumns);
   keypad(pad_, TRUE);
+  DefineModifiedFunctionKeys();
   nodelay(pad_, TRUE);
   if (has_colors()) {
     start_color();
@@ -257,10 +258,12 @@ void TerminalDisplay::ReadOne(wint_t character, int status) {
     if (mouse.bstate & BUTTON5_PRESSED) queue_.Post({MessageId::kMouseWheel, -1});
     return;
   }
+  // keyname has no name (nullptr) for the codes that DefineModifiedFunctionKeys made.
+  const char* name = status == KEY_CODE_YES ? keyname(static_cast<int>(character)) : nullptr;
   const std::vector<Message> messages =
-      status == KEY_CODE_YES ? KeyCodeMessages(static_cast<int>(character),
-                                               keyname(static_cast<int>(character)), after_escape_)
-                             : CharacterMessages(static_cast<char32_t>(character), after_escape_);
+      status == KEY_CODE_YES
+          ? KeyCodeMessages(static_cast<int>(character), name != nullptr ? name : "", after_escape_)
+          : CharacterMessages(static_cast<char32_t>(character), after_escape_);
   after_escape_ = false;
   for (const Message& m : messages) queue_.Post(m);
 }

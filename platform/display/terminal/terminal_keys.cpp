@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "platform/display/display.hpp"
 #include "platform/text/codepage.hpp"
@@ -84,6 +85,28 @@ std::optional<Message> FunctionKey(int code) {
   return KeyDown(key, kGroups[(number - 1) / 12]);
 }
 
+// Codes of our own for the function keys with the modifier combinations that terminfo has no
+// name for (Ctrl+Alt+F9 among them), above every code ncurses uses: F1 to F12 for each of
+// xterm's modifier parameters 2 to 8.
+constexpr int kModifiedFunctionBase = KEY_MAX + 1;
+constexpr int kFirstParameter = 2;
+constexpr int kLastParameter = 8;
+
+// xterm's sequence for function key `number` (1 to 12) with modifier parameter `parameter`.
+std::string ModifiedFunctionSequence(int number, int parameter) {
+  constexpr std::array<int, 12> kTildeCodes = {0, 0, 0, 0, 15, 17, 18, 19, 20, 21, 23, 24};
+  const std::string p = std::to_string(parameter);
+  if (number <= 4) return "\x1b[1;" + p + static_cast<char>('P' + number - 1);
+  return "\x1b[" + std::to_string(kTildeCodes[static_cast<size_t>(number - 1)]) + ";" + p + "~";
+}
+
+std::optional<Message> ModifiedFunctionKey(int code) {
+  const int index = code - kModifiedFunctionBase;
+  if (index < 0 || index >= 12 * (kLastParameter - kFirstParameter + 1)) return std::nullopt;
+  const auto key = static_cast<VirtualKey>(static_cast<int>(VirtualKey::kF1) + index % 12);
+  return KeyDown(key, ModifiersOfParameter(index / 12 + kFirstParameter - 1));
+}
+
 std::optional<Message> ExtendedNamedKey(std::string_view name) {
   if (name.size() < 3) return std::nullopt;
   const char digit = name.back();
@@ -96,6 +119,17 @@ std::optional<Message> ExtendedNamedKey(std::string_view name) {
 }
 
 }  // namespace
+
+void DefineModifiedFunctionKeys() {
+  for (int parameter = kFirstParameter; parameter <= kLastParameter; ++parameter) {
+    for (int number = 1; number <= 12; ++number) {
+      const std::string sequence = ModifiedFunctionSequence(number, parameter);
+      if (key_defined(sequence.c_str()) != 0) continue;  // terminfo already names it
+      define_key(sequence.c_str(),
+                 kModifiedFunctionBase + (parameter - kFirstParameter) * 12 + number - 1);
+    }
+  }
+}
 
 std::vector<Message> CharacterMessages(char32_t character, bool after_escape) {
   const int64_t alt = after_escape ? int64_t{kAlt} : 0;
@@ -136,6 +170,10 @@ std::vector<Message> KeyCodeMessages(int key_code, std::string_view key_name, bo
   if (key_code == KEY_BTAB) return {{MessageId::kChar, 9, kShift}};
   for (const CodeKey& entry : kCodeKeys) {
     if (entry.code == key_code) return {KeyDown(entry.key, entry.modifiers | alt)};
+  }
+  if (auto modified = ModifiedFunctionKey(key_code)) {
+    modified->l |= alt;
+    return {*modified};
   }
   if (auto function = FunctionKey(key_code)) {
     function->l |= alt;

@@ -11,6 +11,11 @@
 
 namespace platform::terminal {
 
+// Teaches ncurses xterm's sequences of the function keys with modifiers that terminfo leaves
+// out (Ctrl+Alt+F9 is "ESC [ 20 ; 7 ~"), so that they arrive as keys rather than as the
+// characters of the sequence. Called once the terminal is set up.
+void DefineModifiedFunctionKeys();
+
 // A character read by get_wch (a Unicode code point, or a raw control byte). `after_escape`:
 // it arrived at once after an Esc, so the terminal sent Alt with it.
 std::vector<Message> CharacterMessages(char32_t character, bool after_escape);
