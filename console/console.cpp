@@ -1,5 +1,7 @@
-// The console window core: grid, cursor, colours, writing with deferred wrap and scrolling,
-// drawing by runs of equal attributes, the title, pumping, and the program's end.
+// The console's window: created on first use from the VIDEO settings, it shows the grid
+// through the display backend (drawing by runs of equal attributes), keeps the colours and
+// the title, and handles the window's messages. The grid itself is console_grid.*, the
+// program's end program_end.cpp.
 #include "console/console.hpp"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "console/braille_display.hpp"
 #include "console/braille_keyboard.hpp"
+#include "console/console_state.hpp"
 #include "console/field_editor.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
@@ -21,10 +24,8 @@
 namespace console {
 namespace {
 
-constexpr int kCells = kColumns * kRows;
 constexpr size_t kTitleLimit = 300;
 constexpr size_t kProgramPathLimit = 80;
-constexpr uint8_t kBlank = ' ';
 
 constexpr std::array<platform::Rgb, 16> kPalette = {{{0, 0, 0},
                                                      {0, 0, 255},
@@ -46,52 +47,11 @@ constexpr std::array<platform::Rgb, 16> kPalette = {{{0, 0, 0},
 constexpr std::array<uint8_t, 16> kIdentityTable = {0, 1, 2,  3,  4,  5,  6,  7,
                                                     8, 9, 10, 11, 12, 13, 14, 15};
 
-struct ConsoleState {
-  std::array<uint8_t, kCells> chars{};
-  std::array<uint8_t, kCells> attributes{};
-  // The column may be kColumns: the row is full and the next character wraps first.
-  int column = 0;
-  int row = 0;
-  uint8_t attribute = 15;
-  bool colours_locked = false;
-  bool fast_scrolling = false;  // kept for backends that can move pixels; all redraw for now
-  std::array<platform::Rgb, 16> colours = ResolveColours(kIdentityTable);
-  platform::DisplayOptions display_options;
-  int braille_mode = 0;
-  bool window_created = false;
-  bool focused = false;
-  bool break_enabled = true;
-  bool title_set = false;
-  std::string title;
-  std::unique_ptr<platform::Display> display;
-};
-
-// The program's end is reached once, whichever way comes first.
-struct EndState {
-  std::vector<std::function<void()>> hooks;
-  bool finished = false;
-};
-
 // Made after the state, so destroyed before it at exit: engine threads that still post then
 // no longer reach the display that is about to go.
 struct DetachSourceAtExit {
   ~DetachSourceAtExit() { platform::Messages().SetSource(nullptr); }
 };
-
-ConsoleState& State() {
-  static ConsoleState state;
-  static const DetachSourceAtExit detach;
-  return state;
-}
-
-EndState& End() {
-  static EndState end;
-  return end;
-}
-
-int CellIndex(int column, int row) {
-  return row * kColumns + column;
-}
 
 bool StartsWithYes(std::string_view value) {
   return !value.empty() && (value[0] == 'S' || value[0] == 's');
@@ -113,7 +73,7 @@ void ReadVideoSettings(ConsoleState& s) {
   s.fast_scrolling = StartsWithYes(ReadRawSetting("VIDEO", "LENTO", "N", 80));
   const int back = SettingNumber(ReadRawSetting("VIDEO", "CORFUNDO", "0", 80), 0);
   const int text = SettingNumber(ReadRawSetting("VIDEO", "CORLETRA", "15", 80), 15);
-  s.attribute = static_cast<uint8_t>((back * 16 | text) & 255);
+  s.grid.attribute = static_cast<uint8_t>((back * 16 | text) & 255);
   s.display_options.font_face = ReadRawSetting("VIDEO", "FONTE", "Lucida Console", 80);
   s.display_options.cell_width = SettingNumber(ReadRawSetting("VIDEO", "LARGURALETRA", "", 80), 0);
   s.display_options.cell_height = SettingNumber(ReadRawSetting("VIDEO", "ALTURALETRA", "", 80), 0);
@@ -127,12 +87,13 @@ void ReadVideoSettings(ConsoleState& s) {
 void DrawStretch(int row, int left, int right) {
   ConsoleState& s = State();
   if (right <= left || !s.display) return;
-  const int base = CellIndex(0, row);
+  const uint8_t* chars = s.grid.RowChars(row);
+  const uint8_t* attributes = s.grid.RowAttributes(row);
   int start = left;
   for (int column = left + 1; column <= right; ++column) {
-    if (column == right || s.attributes[base + column] != s.attributes[base + start]) {
-      s.display->DrawRun(row, start, &s.chars[base + start], column - start,
-                         s.attributes[base + start], s.colours.data());
+    if (column == right || attributes[column] != attributes[start]) {
+      s.display->DrawRun(row, start, chars + start, column - start, attributes[start],
+                         s.colours.data());
       start = column;
     }
   }
@@ -152,71 +113,19 @@ void DrawAll() {
 void Present() {
   ConsoleState& s = State();
   if (!s.display) return;
-  s.display->SetCursor(std::min(s.column, kColumns - 1), s.row);
+  s.display->SetCursor(std::min(s.grid.column, kColumns - 1), s.grid.row);
   s.display->Present();
 }
 
-void BlankCells(int from, int to) {
-  ConsoleState& s = State();
-  std::fill(s.chars.begin() + from, s.chars.begin() + to, kBlank);
-  std::fill(s.attributes.begin() + from, s.attributes.begin() + to, s.attribute);
-}
-
-// The row being written and the stretch of it that changed since it was last drawn.
-struct Stretch {
-  int left;
-  int right;
-  void Widen(int column) {
-    left = std::min(left, column);
-    right = std::max(right, column + 1);
+// What a write changed reaches the display (and the braille line) as it happens.
+class WindowView : public GridView {
+ public:
+  void RowWritten(int row, int left, int right) override { DrawStretchShown(row, left, right); }
+  void Scrolled() override {
+    DrawAll();  // the whole window is repainted before the next character is written
+    Present();
   }
 };
-
-void ScrollUp() {
-  ConsoleState& s = State();
-  std::copy(s.chars.begin() + kColumns, s.chars.end(), s.chars.begin());
-  std::copy(s.attributes.begin() + kColumns, s.attributes.end(), s.attributes.begin());
-  BlankCells(CellIndex(0, kRows - 1), kCells);
-  DrawAll();  // the whole window is repainted before the next character is written
-  Present();
-}
-
-void NewLine(Stretch& stretch) {
-  ConsoleState& s = State();
-  DrawStretchShown(s.row, stretch.left, stretch.right);
-  stretch = {0, 0};
-  if (s.row < kRows - 1) {
-    ++s.row;
-  } else {
-    ScrollUp();
-  }
-}
-
-void WriteByte(uint8_t byte, Stretch& stretch) {
-  ConsoleState& s = State();
-  if (byte == 10) {
-    NewLine(stretch);
-    s.column = 0;
-  } else if (byte == 13) {
-    s.column = 0;
-  } else if (byte == 8) {
-    if (s.column == 0) return;  // never back onto the previous row
-    --s.column;
-    BlankCells(CellIndex(s.column, s.row), CellIndex(s.column, s.row) + 1);
-    stretch.Widen(s.column);
-  } else if (byte >= 32) {
-    if (s.column == kColumns) {  // the wrap waits for a character, so 80 + LF is one row
-      s.column = 0;
-      NewLine(stretch);
-    }
-    const int index = CellIndex(s.column, s.row);
-    s.chars[index] = byte;
-    s.attributes[index] = s.attribute;
-    stretch.Widen(s.column);
-    ++s.column;
-  }
-  // 7 (bell) has no sound on this host; every other control byte is dropped.
-}
 
 // The braille-line hook: a display key becomes a key byte, or 0 and an extended code.
 void QueueBrailleKey(const platform::Message& message) {
@@ -272,30 +181,13 @@ void HandleMessage(const platform::Message& message) {
   }
 }
 
-void WriteScreenDump() {
-  const char* path = std::getenv("ORAVEN_SCREEN_DUMP");
-  if (path == nullptr || *path == '\0') return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const ConsoleState& s = State();
-  for (int row = 0; row < kRows; ++row) {
-    std::string_view text(reinterpret_cast<const char*>(&s.chars[CellIndex(0, row)]), kColumns);
-    const size_t last = text.find_last_not_of(' ');
-    text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-    out << platform::Cp1252ToUtf8(text) << '\n';
-  }
-}
-
-// Hooks, then the dump; later calls do nothing.
-void FinishProgram() {
-  EndState& end = End();
-  if (end.finished) return;
-  end.finished = true;
-  for (auto hook = end.hooks.rbegin(); hook != end.hooks.rend(); ++hook) (*hook)();
-  if (State().display) State().display->Release();  // the terminal is back before the dump
-  WriteScreenDump();
-}
-
 }  // namespace
+
+ConsoleState& State() {
+  static ConsoleState state;
+  static const DetachSourceAtExit detach;
+  return state;
+}
 
 std::array<uint8_t, 16> ParseColourTable(std::string_view text) {
   std::array<uint8_t, 16> table = kIdentityTable;
@@ -330,9 +222,7 @@ void OpenConsole() {
   ConsoleState& s = State();
   if (s.window_created) return;
   ReadVideoSettings(s);
-  BlankCells(0, kCells);
-  s.column = 0;
-  s.row = 0;
+  s.grid.Clear();
   if (!s.title_set) {
     s.title = ProgramFilePath();
     s.title_set = true;
@@ -366,10 +256,8 @@ platform::Display& CurrentDisplay() {
 
 void WriteText(std::string_view bytes) {
   OpenConsole();
-  ConsoleState& s = State();
-  Stretch stretch{s.column, s.column};
-  for (char byte : bytes) WriteByte(static_cast<uint8_t>(byte), stretch);
-  DrawStretchShown(s.row, stretch.left, stretch.right);
+  WindowView view;
+  State().grid.Write(bytes, view);
   Present();
 }
 
@@ -384,37 +272,34 @@ void WriteLineEnd() {
 void MoveCursor(int column, int row) {
   OpenConsole();
   ConsoleState& s = State();
-  s.column = std::clamp(column - 1, 0, kColumns - 1);
-  s.row = std::clamp(row - 1, 0, kRows - 1);
+  s.grid.column = std::clamp(column - 1, 0, kColumns - 1);
+  s.grid.row = std::clamp(row - 1, 0, kRows - 1);
   Present();
-  BrailleShowRow(s.row + 1);
+  BrailleShowRow(s.grid.row + 1);
 }
 
 int CursorColumn() {
   OpenConsole();
-  return State().column + 1;
+  return State().grid.column + 1;
 }
 
 int CursorRow() {
   OpenConsole();
-  return State().row + 1;
+  return State().grid.row + 1;
 }
 
 void ClearScreen() {
   OpenConsole();
-  ConsoleState& s = State();
-  BlankCells(0, kCells);
-  s.column = 0;
-  s.row = 0;
+  State().grid.Clear();
   DrawAll();
   Present();
 }
 
 void ClearToLineEnd() {
   OpenConsole();
-  ConsoleState& s = State();
-  BlankCells(CellIndex(s.column, s.row), CellIndex(0, s.row) + kColumns);
-  DrawStretchShown(s.row, s.column, kColumns);
+  ConsoleGrid& grid = State().grid;
+  grid.Blank(ConsoleGrid::Index(grid.column, grid.row), ConsoleGrid::Index(0, grid.row) + kColumns);
+  DrawStretchShown(grid.row, grid.column, kColumns);
   Present();
 }
 
@@ -422,25 +307,25 @@ void SetTextColour(int index) {
   OpenConsole();
   ConsoleState& s = State();
   if (s.colours_locked) return;
-  s.attribute = static_cast<uint8_t>((s.attribute & 240) | (index & 15));
+  s.grid.attribute = static_cast<uint8_t>((s.grid.attribute & 240) | (index & 15));
 }
 
 void SetBackColour(int index) {
   OpenConsole();
   ConsoleState& s = State();
   if (s.colours_locked) return;
-  s.attribute = static_cast<uint8_t>(((s.attribute & 15) | (index * 16)) & 255);
+  s.grid.attribute = static_cast<uint8_t>(((s.grid.attribute & 15) | (index * 16)) & 255);
 }
 
 uint8_t CurrentAttribute() {
   OpenConsole();
-  return State().attribute;
+  return State().grid.attribute;
 }
 
 // Unconditional, unlike the colour setters: callers restore an attribute they saved.
 void SetCurrentAttribute(uint8_t attribute) {
   OpenConsole();
-  State().attribute = attribute;
+  State().grid.attribute = attribute;
 }
 
 void SetWindowTitle(std::string_view title) {
@@ -462,18 +347,17 @@ void SetConsoleWindowState(platform::WindowState state) {
 
 uint8_t CellChar(int column, int row) {
   OpenConsole();
-  return State().chars[CellIndex(column - 1, row - 1)];
+  return State().grid.Char(column - 1, row - 1);
 }
 
 uint8_t CellAttribute(int column, int row) {
   OpenConsole();
-  return State().attributes[CellIndex(column - 1, row - 1)];
+  return State().grid.AttributeAt(column - 1, row - 1);
 }
 
 std::string RowText(int row) {
   OpenConsole();
-  const auto* start = &State().chars[CellIndex(0, row - 1)];
-  return std::string(reinterpret_cast<const char*>(start), kColumns);
+  return std::string(State().grid.RowView(row - 1));
 }
 
 // One queue serves every window of the thread, so both pumps dispatch all of it.
@@ -499,35 +383,8 @@ void WaitMessage() {
   platform::Messages().WaitMessage();
 }
 
-void CloseConsole() {
-  ConsoleState& s = State();
-  if (s.window_created && s.display) s.display->ShowCaret(false);
-  DiscardQueuedKeys();
-  s.window_created = false;
-  FinishProgram();
-  std::exit(0);
-}
-
-void RunExitProcedure() {
-  ConsoleState& s = State();
-  if (s.window_created) {
-    s.title = "Programa terminado";
-    s.display->SetTitle(s.title);
-    s.break_enabled = false;
-  }
-  FinishProgram();
-}
-
 void SetWaveDoneHook(std::function<void(const platform::Message&)> hook) {
   WaveDoneHook() = std::move(hook);
-}
-
-void AtProgramEnd(std::function<void()> hook) {
-  End().hooks.push_back(std::move(hook));
-}
-
-bool BreakEnabled() {
-  return State().break_enabled;
 }
 
 bool ConsoleHasFocus() {
@@ -558,7 +415,7 @@ void ResetConsoleForTests(std::unique_ptr<platform::Display> display) {
   SetEchoTyping(true);
   State() = ConsoleState{};
   State().display = std::move(display);
-  End() = EndState{};
+  ResetProgramEndForTests();
 }
 
 }  // namespace console

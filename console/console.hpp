@@ -10,12 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_grid.hpp"
 #include "platform/display/display.hpp"
 
 namespace console {
-
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
 
 // Creates the window (reads the VIDEO settings, picks the display) on first use; every other
 // operation calls it. `UseDisplay` installs a given backend instead (tests).

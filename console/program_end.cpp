@@ -1,0 +1,81 @@
+// The program's end: the hooks registered for it, the screen dump, closing the window and
+// the exit procedure. Reached once, whichever way comes first.
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/console_state.hpp"
+#include "console/keyboard.hpp"
+#include "platform/text/codepage.hpp"
+
+namespace console {
+namespace {
+
+struct EndState {
+  std::vector<std::function<void()>> hooks;
+  bool finished = false;
+};
+
+EndState& End() {
+  static EndState end;
+  return end;
+}
+
+void WriteScreenDump() {
+  const char* path = std::getenv("ORAVEN_SCREEN_DUMP");
+  if (path == nullptr || *path == '\0') return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const ConsoleGrid& grid = State().grid;
+  for (int row = 0; row < kRows; ++row) {
+    std::string_view text = grid.RowView(row);
+    const size_t last = text.find_last_not_of(' ');
+    text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+    out << platform::Cp1252ToUtf8(text) << '\n';
+  }
+}
+
+// Hooks, then the dump; later calls do nothing.
+void FinishProgram() {
+  EndState& end = End();
+  if (end.finished) return;
+  end.finished = true;
+  for (auto hook = end.hooks.rbegin(); hook != end.hooks.rend(); ++hook) (*hook)();
+  if (State().display) State().display->Release();  // the terminal is back before the dump
+  WriteScreenDump();
+}
+
+}  // namespace
+
+void CloseConsole() {
+  ConsoleState& s = State();
+  if (s.window_created && s.display) s.display->ShowCaret(false);
+  DiscardQueuedKeys();
+  s.window_created = false;
+  FinishProgram();
+  std::exit(0);
+}
+
+void RunExitProcedure() {
+  ConsoleState& s = State();
+  if (s.window_created) {
+    s.title = "Programa terminado";
+    s.display->SetTitle(s.title);
+    s.break_enabled = false;
+  }
+  FinishProgram();
+}
+
+void AtProgramEnd(std::function<void()> hook) {
+  End().hooks.push_back(std::move(hook));
+}
+
+bool BreakEnabled() {
+  return State().break_enabled;
+}
+
+void ResetProgramEndForTests() {
+  End() = EndState{};
+}
+
+}  // namespace console
