@@ -76,6 +76,8 @@ class Review {
   void WordRight();
   void FirstLetter();
   void LastLetter();
+  enum class Scan { kFromTop, kFromBottom };
+  void GoToLetter(Scan scan);
   void SpeakPosition();
   void CopyScreen() const;
   void AskAndSearch();
@@ -343,28 +345,22 @@ void Review::WordRight() {
   column_ = c;
 }
 
-void Review::FirstLetter() {
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      if (!IsLetter(CellChar(c, r))) continue;
-      row_ = r;
-      column_ = c;
-      ReadRowInPlace();
-      return;
-    }
-  }
-  Buzz();
-}
+void Review::FirstLetter() { GoToLetter(Scan::kFromTop); }
 
-void Review::LastLetter() {
-  for (int r = kRows; r >= 1; --r) {
-    for (int c = kColumns; c >= 1; --c) {
-      if (!IsLetter(CellChar(c, r))) continue;
-      row_ = r;
-      column_ = c;
-      ReadRowInPlace();
-      return;
-    }
+void Review::LastLetter() { GoToLetter(Scan::kFromBottom); }
+
+// The first letter of the screen read in `scan` order becomes the review position and its
+// row is read; a screen without letters buzzes.
+void Review::GoToLetter(Scan scan) {
+  const bool down = scan == Scan::kFromTop;
+  for (int i = 0; i < kCells; ++i) {
+    const int cell = down ? i : kCells - 1 - i;
+    const int r = cell / kColumns + 1, c = cell % kColumns + 1;
+    if (!IsLetter(CellChar(c, r))) continue;
+    row_ = r;
+    column_ = c;
+    ReadRowInPlace();
+    return;
   }
   Buzz();
 }

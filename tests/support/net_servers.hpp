@@ -130,10 +130,15 @@ class TestServer {
   int clients() const { return clients_; }
 
  private:
+  // Once told to stop, a client already waiting to be accepted is still served: a program
+  // may have connected, written and closed before the server's thread got to it.
   void Run() {
-    while (!stopping_) {
+    for (;;) {
       pollfd entry{listener_, POLLIN, 0};
-      if (::poll(&entry, 1, 50) <= 0) continue;
+      if (::poll(&entry, 1, stopping_ ? 0 : 50) <= 0) {
+        if (stopping_) break;
+        continue;
+      }
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       ++clients_;
