@@ -258,6 +258,8 @@ std::unique_ptr<BrailleDisplay> OpenBrailleDisplay(const BrailleFocus& focus) {
   std::thread([attempt, focus] {
     auto display = std::make_unique<BrlapiDisplay>();
     const bool opened = display->Open(focus);
+    // Closed before the console thread is told, which may be ending the program by then.
+    if (!opened) display.reset();
     std::lock_guard lock(attempt->mutex);
     if (opened && !attempt->abandoned) attempt->display = std::move(display);
     attempt->finished = true;
