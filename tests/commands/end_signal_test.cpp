@@ -85,6 +85,7 @@ TEST(EndSignalTest, StartedProgramsEndAndChannelTextIsWrittenOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + " " + c.then);
     testing_support::TempDir home;
+    testing_support::InstallVoiceData(home.path() / "c");
     home.Write("c/grupo.sh",
                "#!/bin/sh\nsleep 300 &\necho $! > \"$(dirname \"$0\")/neto.pid\"\nwait\n");
     fs::permissions(home.path() / "c/grupo.sh", fs::perms::owner_all, fs::perm_options::add);
