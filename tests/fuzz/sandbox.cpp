@@ -22,6 +22,7 @@
 #include "commands/program_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "console/console.hpp"
+#include "console/speech_front.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/command_table.hpp"
 #include "interpreter/console_commands.hpp"
@@ -135,6 +136,8 @@ struct Sandbox {
     setenv("ORAVEN_AUDIO", "null", 1);
     platform::ConfinePaths(root.string());
     InstallSafeCommands();
+    // Speech is heard by nobody here: its pauses would only slow the fuzzer down.
+    console::SkipSpeechPauses();
     std::atexit([] {
       std::error_code error;
       fs::remove_all(Instance().root, error);
