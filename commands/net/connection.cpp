@@ -224,6 +224,30 @@ bool Connection::ReadLine(std::string& line, const LineRules& rules) {
   auto last_byte = Clock::now();
   for (;;) {
     if (rules.deadline && Clock::now() >= *rules.deadline) return false;
+    if (position_ < count_) {
+      // What the reader holds, up to the line end, in one piece.
+      const char* start = buffer_ + position_;
+      const size_t available = count_ - position_;
+      const void* end = std::memchr(start, '\n', available);
+      const size_t piece = end != nullptr ? static_cast<const char*>(end) - start : available;
+      const size_t room = rules.longest - std::min(rules.longest, line.size());
+      line.append(start, std::min(piece, room));
+      position_ += piece;
+      last_byte = Clock::now();
+      if (piece > room) {
+        if (rules.longer_fails) {
+          position_ -= piece - room - 1;  // the bytes after the first one too many stay
+          if (rules.too_long != nullptr) *rules.too_long = true;
+          return false;
+        }
+        cut = true;
+      }
+      if (end != nullptr) {
+        ++position_;
+        break;
+      }
+      continue;
+    }
     if (!HasData()) {
       if (rules.silence && Clock::now() - last_byte >= *rules.silence) return false;
       WaitStep(socket_, Ready::kRead,
@@ -232,20 +256,9 @@ bool Connection::ReadLine(std::string& line, const LineRules& rules) {
       if (rules.limit != 0 && ++empty_polls > 10 * rules.limit) return false;
       continue;
     }
-    const std::optional<uint8_t> byte = ReadByte();
-    if (!byte) {
+    if (Fill(Limits().silence) != Arrival::kData) {
       if (line.empty() && !cut) return false;
       break;
-    }
-    last_byte = Clock::now();
-    if (*byte == '\n') break;
-    if (line.size() < rules.longest) {
-      line.push_back(static_cast<char>(*byte));
-    } else if (rules.longer_fails) {
-      if (rules.too_long != nullptr) *rules.too_long = true;
-      return false;
-    } else {
-      cut = true;
     }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
