@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
@@ -43,6 +44,7 @@ void ReportOutcome(const State& state, const Outcome& outcome) {
 
 void RunEntry(std::string_view title, std::span<const std::string_view> lines,
               std::vector<std::string> params) {
+  console::ConnectConsole();
   State& state = Interpreter();
   ResetState(state);
   state.params = std::move(params);

@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "console/field_editor.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "interpreter/console_commands.hpp"

@@ -22,6 +22,7 @@
 #include "commands/program_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/command_table.hpp"
 #include "interpreter/console_commands.hpp"
