@@ -17,7 +17,7 @@
 #include "commands/sound_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "interpreter/assignment.hpp"
-#include "interpreter/console_commands.hpp"
+#include "interpreter/write_commands.hpp"
 #include "interpreter/control_flow.hpp"
 #include "interpreter/read_commands.hpp"
 #include "interpreter/run_loop.hpp"

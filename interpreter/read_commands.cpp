@@ -8,7 +8,7 @@
 #include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
-#include "interpreter/console_commands.hpp"
+#include "interpreter/write_commands.hpp"
 #include "interpreter/readers.hpp"
 #include "platform/process/piped_program.hpp"
 

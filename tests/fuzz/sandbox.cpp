@@ -25,7 +25,7 @@
 #include "console/console_setup.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/command_table.hpp"
-#include "interpreter/console_commands.hpp"
+#include "interpreter/write_commands.hpp"
 #include "interpreter/control_flow.hpp"
 #include "interpreter/decoded_line.hpp"
 #include "interpreter/read_commands.hpp"

@@ -1,6 +1,6 @@
 // ESCREVE and the channel form of LE: write joined pieces to the console (and speak them) or
 // to a channel, and read a line from a channel.
-#include "interpreter/console_commands.hpp"
+#include "interpreter/write_commands.hpp"
 
 #include "console/console.hpp"
 #include "console/speech_front.hpp"
