@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -273,6 +274,100 @@ TEST(IncludeDirection, EveryKnownExceptionIsStillNeeded) {
         << exception.first << " no longer includes " << exception.second
         << ": take it off the list of known exceptions";
   }
+}
+
+// Files above platform/ that still reach files through <filesystem>, <fstream> or stdio file
+// calls instead of platform/files. The list only shrinks: a file that no longer needs its
+// place fails the test too.
+const std::set<std::string> kDirectFileAccess = {
+    "commands/encoding_commands.cpp",
+    "commands/file_channels.cpp",
+    "commands/file_commands.cpp",
+    "commands/net/download.cpp",
+    "commands/picture_commands.cpp",
+    "commands/program_commands.cpp",
+    "console/console.cpp",
+    "console/open_word.cpp",
+    "console/picture.cpp",
+    "console/program_end.cpp",
+    "console/recordings.cpp",
+    "console/settings.cpp",
+    "console/speech_log.cpp",
+    "console/wave_output.cpp",
+    "interpreter/entry.cpp",
+    "interpreter/script_source.cpp",
+    "speech/brevo/brevo_engine.hpp",
+    "speech/brevo/brevo_text.cpp",
+    "speech/diphone/diphone_index.hpp",
+    "speech/diphone/diphone_synth.cpp",
+    "speech/diphone/exception_words.cpp",
+    "speech/diphone/letter_rules.cpp",
+    "speech/diphone/unit_synthesizer.cpp",
+    "speech/sample_sink.cpp",
+    "speech/sapi4/sapi4_driver.cpp",
+};
+
+// Whether a line of source opens or walks files by itself: <filesystem> or <fstream>
+// included, or a stdio file call.
+bool AccessesFilesDirectly(const std::string& line) {
+  Include include;
+  if (ParseInclude(line, include)) {
+    return !include.quoted && (include.header == "filesystem" || include.header == "fstream");
+  }
+  const size_t comment = line.find("//");
+  const std::string code = line.substr(0, comment);
+  for (const char* call : {"fopen(", "freopen(", "fdopen(", "tmpfile("}) {
+    const size_t at = code.find(call);
+    if (at == std::string::npos) continue;
+    const char before = at == 0 ? ' ' : code[at - 1];
+    if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_') return true;
+  }
+  return false;
+}
+
+TEST(FileAccess, OnlyPlatformOpensFilesItself) {
+  const fs::path root = ORAVEN_SOURCE_DIR;
+  std::set<std::string> found;
+  for (const std::string& layer : kLayers) {
+    if (layer == "platform") continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
+      const std::string extension = entry.path().extension().string();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!AccessesFilesDirectly(line)) continue;
+        found.insert(fs::relative(entry.path(), root).generic_string());
+        break;
+      }
+    }
+  }
+  for (const std::string& file : found) {
+    EXPECT_TRUE(kDirectFileAccess.count(file) != 0)
+        << file << " opens files itself: use platform/files (file_system.hpp)";
+  }
+  for (const std::string& file : kDirectFileAccess) {
+    EXPECT_TRUE(found.count(file) != 0)
+        << file << " no longer opens files itself: take it off kDirectFileAccess";
+  }
+}
+
+TEST(FileAccess, RecognisesDirectFileAccess) {
+  struct Case {
+    std::string line;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"#include <filesystem>", true},
+      {"#include <fstream>", true},
+      {"#include <cstdio>", false},  // snprintf and the like
+      {"  FILE* f = std::fopen(path, \"rb\");", true},
+      {"  FILE* f = fopen(path, \"rb\");", true},
+      {"  platform::FileOpen(path);", false},
+      {"  // fopen(x) would block here", false},
+      {"#include \"platform/files/fstream.hpp\"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AccessesFilesDirectly(c.line), c.direct) << c.line;
 }
 
 // The reader itself: a quoted include across folders, a host header, and lines that only
