@@ -1,13 +1,15 @@
-// LE: reading lines, keys and the mouse position from the console into variables.
+// LE: reading lines, keys and the mouse position from the console, and lines from channels,
+// into variables.
 #include "interpreter/read_commands.hpp"
 
 #include <string>
 
 #include "console/console.hpp"
 #include "console/field_editor.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
-#include "interpreter/console_commands.hpp"
+#include "interpreter/write_commands.hpp"
 #include "interpreter/readers.hpp"
 #include "platform/process/piped_program.hpp"
 
@@ -123,6 +125,21 @@ bool ReadMousePosition(State& state, std::string_view args) {
   Store(state, x_slot, std::to_string(position ? position->x : 0));
   Store(state, y_slot, std::to_string(position ? position->y : 0));
   return args.empty();
+}
+
+// LE #n var: the next line of the channel. A channel that is not open fails like ESCREVE
+// does on one, instead of reading from nothing.
+bool ReadChannelLine(State& state, std::string_view args) {
+  int channel, slot;
+  if (!TakeChannel(args, channel)) return false;
+  if (args.empty()) return FailFileChannel();
+  if (!TakeTarget(state, args, slot)) return false;
+  Channel* open = state.channels[channel].get();
+  if (open == nullptr) return FailFileChannel();
+  std::string line;
+  state.check_status = open->ReadLine(line);
+  state.Variable(slot) = Text::Own(std::move(line));
+  return true;
 }
 
 // The forms in the order they are recognised.

@@ -15,6 +15,7 @@
 #include "commands/net/connection.hpp"
 #include "commands/net/http_response.hpp"
 #include "console/console.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "interpreter/text.hpp"

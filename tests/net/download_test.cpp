@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "tests/commands/command_test.hpp"
