@@ -210,7 +210,7 @@ enum class BodyStart { kWhole, kAppend };
 // nothing leaves it as it was. True when the download is complete (or open-ended) and every
 // byte reached the file.
 bool ReceiveBody(Connection& connection, Destination& destination, BodyCounter& counter,
-                 bool ticks, BodyStart start) {
+                 bool ticks, BodyStart start, DownloadFacts& facts) {
   const int64_t resume_offset = start == BodyStart::kWhole ? 0 : destination.resume_offset();
   Progress progress{destination, counter, resume_offset, 0, ticks};
   char block[kBlockSize];
@@ -236,9 +236,13 @@ bool ReceiveBody(Connection& connection, Destination& destination, BodyCounter& 
     progress.written += static_cast<int64_t>(got);
     if (ended) break;
     if (progress.ticks) console::Click();
-    if (console::KeyWaiting() && HandleKey(progress)) break;
+    if (console::KeyWaiting() && HandleKey(progress)) {
+      facts.stopped_by_user = true;
+      break;
+    }
   }
   const bool closed = destination.Close();
+  facts.not_written = !written_all || !closed;
   return written_all && closed && counter.Complete();
 }
 
@@ -294,14 +298,25 @@ bool FetchTextPage(const std::string& address, const DownloadOrder& order,
 }  // namespace
 
 bool Download(const DownloadOrder& order) {
+  DownloadFacts facts;
+  return Download(order, facts);
+}
+
+bool Download(const DownloadOrder& order, DownloadFacts& facts) {
+  facts = {};
   if (order.url.empty() || order.file.empty()) return false;
   Destination destination(order.file);
-  if (!destination.Prepare()) return false;
+  if (!destination.Prepare()) {
+    facts.not_written = true;
+    return false;
+  }
   std::string address = order.url;
   for (int redirects = 0;; ++redirects) {
     const HttpAddress parsed = ParseHttpAddress(address);
+    facts = {};
     auto connection = Open(parsed);
     if (!connection) return false;
+    facts.reached_server = true;
     const std::optional<int64_t> resume =
         destination.existed() ? std::optional<int64_t>(destination.resume_offset()) : std::nullopt;
     if (!SendRequest(*connection, DownloadRequest(parsed, order.user_agent, order.cookie, resume))) {
@@ -309,6 +324,7 @@ bool Download(const DownloadOrder& order) {
     }
     ResponseHead head;
     if (!ReadHead(*connection, head)) return false;
+    facts.status = head.status;
     if (head.status == 206) console::WriteLineAndSpeak("Retomando download");
     switch (PlanBody(head)) {
       case BodyPlan::kRedirect:
@@ -333,7 +349,7 @@ bool Download(const DownloadOrder& order) {
         const bool open_ended = PlanBody(head) == BodyPlan::kOpenEnded;
         BodyCounter counter(open_ended ? kOpenEndedLength : *head.content_length, open_ended);
         return ReceiveBody(*connection, destination, counter, order.ticks,
-                           head.status == 200 ? BodyStart::kWhole : BodyStart::kAppend);
+                           head.status == 200 ? BodyStart::kWhole : BodyStart::kAppend, facts);
       }
     }
   }
