@@ -92,6 +92,8 @@ class Utf8Check {
   }
   // Whether everything added so far, taken as one text, is valid UTF-8.
   bool Valid() const { return valid_ && pending_.empty(); }
+  // Whether no later piece can make it valid again.
+  bool Failed() const { return !valid_; }
 
  private:
   std::string pending_;  // the start of a sequence that the next piece may complete
@@ -108,7 +110,7 @@ bool HoldsUtf8(std::FILE* file) {
     const std::string_view piece(block, got);
     const size_t end = piece.find(static_cast<char>(kCtrlZ));
     check.Add(piece.substr(0, end));
-    if (got < sizeof block || end != std::string_view::npos || !check.Valid()) break;
+    if (got < sizeof block || end != std::string_view::npos || check.Failed()) break;
   }
   const bool valid = !std::ferror(file) && check.Valid();
   std::rewind(file);

@@ -362,7 +362,7 @@ TEST(TlvripFolders, MakesAMissingFolderAndSaysWhatCannotBeUsed) {
   drive.Write("listas/Filmes.txt", "UM.mp4\r\n" + server.Url("/v.mp4") + "\r\n");
   drive.Write("ocupado", "um arquivo");
 
-  auto run = drive.RunTlvrip({"-", "-d=c:\\novos\\de hoje\\aqui", "-l=c:\\listas\\Filmes.txt"});
+  auto run = drive.RunTlvrip({"-", "-d=c:\\novos\\de hoje\\aqui\\", "-l=c:\\listas\\Filmes.txt"});
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando UM.mp4", "Pronto!", "Arquivos completos: 1 de 1."});
   EXPECT_EQ(drive.Read("novos/de hoje/aqui/Filmes/UM.mp4"), Binary(1200, 9));

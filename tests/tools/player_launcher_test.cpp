@@ -82,7 +82,7 @@ int WaitForEnd(pid_t child, std::chrono::seconds limit = std::chrono::seconds(60
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-Finished Run(const TempHome& home, const std::string& launcher,
+Finished RunLauncher(const TempHome& home, const std::string& launcher,
              const std::vector<std::string>& args, std::vector<std::string> env) {
   const std::string error_file = home.Path("stderr.txt");
   Finished finished;
@@ -124,7 +124,7 @@ TEST_P(PlayerLauncher, HandsEachAddressToMpvAfterTheEndOfOptions) {
   std::vector<std::string> env = {"PATH=" + home.Path("bin") + ":/usr/bin:/bin",
                                   "HOME=" + home.root()};
   if (*c.display) env.push_back(std::string("DISPLAY=") + c.display);
-  const Finished finished = Run(home, launcher, c.args, env);
+  const Finished finished = RunLauncher(home, launcher, c.args, env);
   EXPECT_EQ(finished.exit_code, c.mpv_exit) << finished.error_text;
   std::vector<std::string> expected = {
       "--really-quiet", std::string("--force-window=") + (*c.display ? "yes" : "no"),
@@ -151,7 +151,7 @@ TEST(PlayerLauncherTest, SaysWhatIsMissing) {
   const std::string launcher = InstallLauncher(home);
   fs::create_directories(home.Path("vazio"));
   const Finished no_mpv =
-      Run(home, launcher, {"http://h/x"}, {"PATH=" + home.Path("vazio"), "HOME=" + home.root()});
+      RunLauncher(home, launcher, {"http://h/x"}, {"PATH=" + home.Path("vazio"), "HOME=" + home.root()});
   EXPECT_EQ(no_mpv.exit_code, 127);
   EXPECT_NE(no_mpv.error_text.find("o player mpv n\u00e3o est\u00e1 instalado"),
             std::string::npos)
@@ -159,7 +159,7 @@ TEST(PlayerLauncherTest, SaysWhatIsMissing) {
 
   InstallFakeMpv(home.Path("bin"), home.Path("mpv-args.txt"), 0);
   const Finished no_address =
-      Run(home, launcher, {}, {"PATH=" + home.Path("bin") + ":/usr/bin:/bin"});
+      RunLauncher(home, launcher, {}, {"PATH=" + home.Path("bin") + ":/usr/bin:/bin"});
   EXPECT_EQ(no_address.exit_code, 2);
   EXPECT_NE(no_address.error_text.find("nenhum endere\u00e7o"), std::string::npos);
   EXPECT_FALSE(fs::exists(home.Path("mpv-args.txt")));
