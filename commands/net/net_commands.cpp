@@ -1,6 +1,8 @@
 // The network commands and the connection channels they open.
 #include "commands/net/net_commands.hpp"
 
+#include <cerrno>
+
 #include <memory>
 
 #include "commands/net/connection.hpp"
@@ -44,12 +46,19 @@ class ConnectionChannel final : public interpreter::Channel {
     return sent ? kStatusDone : kStatusNoConnection;
   }
 
+  // A peer that streams without a line end ends the read at the limit files have too, with
+  // EMSGSIZE and the line empty; the bytes after stay for the next read.
   int ReadLine(std::string& line) override {
     net::Connection::LineRules rules;
     rules.limit = kReadLimit;
+    rules.longest = interpreter::kMaxLineBytes;
+    rules.longer_fails = true;
+    bool too_long = false;
+    rules.too_long = &too_long;
     if (connection_ && connection_->ReadLine(line, rules)) return kStatusDone;
     line.clear();
-    return kStatusNoConnection;
+    line.shrink_to_fit();
+    return too_long ? EMSGSIZE : kStatusNoConnection;
   }
 
   int Close() override {

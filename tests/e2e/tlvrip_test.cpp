@@ -390,4 +390,58 @@ TEST(TlvripFolders, MakesAMissingFolderAndSaysWhatCannotBeUsed) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+struct Stall {
+  const char* name;
+  void (*answer)(TestClient&, const SeenRequest&);
+};
+
+void PrintTo(const Stall& stall, std::ostream* out) {
+  *out << stall.name;
+}
+
+class TlvripEscape : public testing::TestWithParam<Stall> {};
+
+// A server that stops answering (before its head, or in the middle of the body) does not hold
+// the group: Esc and "s" stop the download at once, the file is not left under its own name,
+// and the entries after it are not asked for.
+TEST_P(TlvripEscape, StopsTheWholeGroup) {
+  HttpTestServer server;
+  server.On("/lento.mp4", GetParam().answer);
+  server.On("/depois.mp4", [](TestClient& client, const SeenRequest&) {
+    client.Send(HttpTestServer::Answer("200 OK", HttpTestServer::Length(kVideo.size()), kVideo));
+  });
+  TvDrive drive;
+  drive.Write("downloads/Serie.txt", "LENTO.mp4\r\n" + server.Url("/lento.mp4") +
+                                         "\r\nDEPOIS.mp4\r\n" + server.Url("/depois.mp4") +
+                                         "\r\n");
+  const auto run = drive.Run(ORAVEN_TLVRIP, {"wait: 500", "Esc", "s"},
+                             {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"Baixando LENTO.mp4", "Deseja parar o download?",
+                                 "O download foi interrompido.", "LENTO.mp4 ficou incompleto.",
+                                 "Download do grupo cancelado.", "Arquivos completos: 0 de 2."});
+  EXPECT_FALSE(testing_support::Said(run.speech, "Baixando DEPOIS.mp4"));
+  EXPECT_FALSE(testing_support::Said(run.speech, "Pronto!"));
+  EXPECT_FALSE(drive.Exists("downloads/Serie/LENTO.mp4"));
+  EXPECT_FALSE(drive.Exists("downloads/Serie/DEPOIS.mp4"));
+  for (const SeenRequest& request : server.requests()) EXPECT_EQ(request.path, "/lento.mp4");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TlvripEscape,
+    testing::Values(Stall{"head_never_comes",
+                          [](TestClient& client, const SeenRequest&) {
+                            while (client.Sleep(50)) {
+                            }
+                          }},
+                    Stall{"body_stalls",
+                          [](TestClient& client, const SeenRequest&) {
+                            client.Send(HttpTestServer::Answer(
+                                "200 OK", HttpTestServer::Length(kVideo.size()),
+                                kVideo.substr(0, 3000)));
+                            while (client.Sleep(50)) {
+                            }
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
