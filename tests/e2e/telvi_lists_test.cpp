@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ using testing_support::Said;
 using testing_support::SpokenTexts;
 using testing_support::TvDrive;
 using testing_support::W;
+
+// Runs of one drive share the speech log: a case of a table starts it afresh.
+void ForgetSpeech(const TvDrive& drive) {
+  std::ofstream(drive.speech_log(), std::ios::trunc);
+}
 
 std::string Settings(const std::string& player, const std::string& upauto = "1",
                      const std::string& ripdir = "c:\\telvi\\downloads",
@@ -120,6 +126,7 @@ TEST_F(TelviLists, RefusesListNamesThatCannotBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetSpeech(drive_);
     const auto run =
         drive_.RunTelvi({"Enter", "Enter", "text: " + c.name, "Enter", "Esc", "Esc", "s"});
     EXPECT_TRUE(Said(run.speech, c.said));
@@ -127,12 +134,14 @@ TEST_F(TelviLists, RefusesListNamesThatCannotBeOpened) {
     EXPECT_EQ(drive_.Read("telvi/lista.tlv"), catalogue);
   }
   // An address that a program would read as options or as several arguments is refused too.
+  ForgetSpeech(drive_);
   const auto run = drive_.RunTelvi({"Enter", "Enter", "text: Nova", "Enter",
                                     "text: http://h/x --output=/tmp/y", "Enter", "Esc", "Esc",
                                     "s"});
   EXPECT_TRUE(Said(run.speech, "Endereço recusado: ele tem espaços."));
   EXPECT_EQ(drive_.Read("telvi/lista.tlv"), catalogue);
   // A new name and a plain address are added.
+  ForgetSpeech(drive_);
   const auto added = drive_.RunTelvi({"Enter", "Enter", "text: Nova", "Enter",
                                       "text: http://h/x.m3u", "Enter", "Esc", "Esc", "s"});
   EXPECT_TRUE(Said(added.speech, "Lista adicionada"));
@@ -157,6 +166,7 @@ TEST_F(TelviLists, EscInTheEditorKeepsTheValue) {
   const std::string before = drive_.Read("telvi/telvi.cfg");
   for (int item = 1; item <= 5; item += (item == 2 ? 3 : 1)) {  // LSTURL, PLAYER, RIPDIR
     SCOPED_TRACE(item);
+    ForgetSpeech(drive_);
     std::vector<std::string> keys = {"Esc", "Down", "Enter"};
     for (int i = 1; i < item; ++i) keys.push_back("Down");
     keys.insert(keys.end(), {"Enter", "End", "text: zzz", "Esc", "Esc", "Esc", "s"});
@@ -165,6 +175,7 @@ TEST_F(TelviLists, EscInTheEditorKeepsTheValue) {
     EXPECT_FALSE(Said(run.speech, "Valor alterado."));
     EXPECT_EQ(drive_.Read("telvi/telvi.cfg"), before);
   }
+  ForgetSpeech(drive_);
   const auto run = drive_.RunTelvi({"Esc", "Down", "Enter", "Down", "Down", "Down",
                                     "Down", "Enter", "End", "text: 2", "Enter", "Esc", "Esc",
                                     "s"});
@@ -176,6 +187,7 @@ TEST_F(TelviLists, EscInTheEditorKeepsTheValue) {
 TEST_F(TelviLists, ChoiceMenuOpensOnTheCurrentValue) {
   for (const std::string value : {"0", "1"}) {
     SCOPED_TRACE(value);
+    ForgetSpeech(drive_);
     drive_.Write("telvi/telvi.cfg", Settings("*", value));
     const auto run = drive_.RunTelvi(
         {"Down", "Enter", "Down", "Down", "Enter", "Enter", "Esc", "Esc", "s"});
@@ -221,10 +233,12 @@ TEST_F(TelviLists, ListsWithoutHeaderOrChannels) {
       {"#EXTM3U\n", {"Carregando lista", "A lista não tem canais.", "Menu listas de canais."}},
       {"", {"Carregando lista", "A lista não tem canais.", "Menu listas de canais."}},
       {"#EXTM3U\nhttp://x/sem-nome\n",
-       {"Carregando lista", "A lista não tem canais.", "Menu listas de canais."}},
+       {"Carregando lista", "Erro. Não foi possível carregar a lista.", "Última linha lida:",
+        "http://x/sem-nome", "Menu listas de canais."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m3u);
+    ForgetSpeech(drive_);
     UseLocalList(c.m3u);
     const auto run = drive_.RunTelvi(
         Keys({kOpenList, {"Enter", "Down", "Esc", "Esc", "Esc", "Esc", "Esc", "s"}}));
@@ -233,6 +247,7 @@ TEST_F(TelviLists, ListsWithoutHeaderOrChannels) {
     ExpectSaidInOrder(run.speech, c.said);
   }
   drive_.Write("telvi/telvi.cfg", Settings("*", "1", "c:\\telvi\\downloads", "c:\\fora.m3u"));
+  ForgetSpeech(drive_);
   const auto run = drive_.RunTelvi({"Esc", "Esc", "s"});
   EXPECT_TRUE(Said(run.speech,
                    "Erro: a lista configurada para iniciar o telvi deve estar incluída no "
@@ -257,6 +272,7 @@ TEST_F(TelviLists, SearchIgnoresCaseAndAccents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    ForgetSpeech(drive_);
     const auto run =
         drive_.RunTelvi(Keys({kOpenList, {"p", "text: " + c.typed, "Enter", "Esc"}, kLeaveGroups}));
     std::vector<std::string> expected = {"Digite sua busca", "Aguarde"};
@@ -295,6 +311,7 @@ TEST_F(TelviLists, AddressesReachThePlayerAsOneArgument) {
   UseFakePlayer();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
+    ForgetSpeech(drive_);
     std::remove(drive_.C("players/argumentos.txt").c_str());
     UseLocalList("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Canal\n" + c.url + "\n");
     const auto run = drive_.RunTelvi(Keys({kOpenList, {"Enter", "Enter"}, kLeaveChannels}));
