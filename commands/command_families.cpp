@@ -10,6 +10,7 @@
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
 #include "commands/list_commands.hpp"
+#include "commands/lock_commands.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/program_commands.hpp"
 #include "commands/net/net_commands.hpp"
@@ -42,6 +43,7 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       ProgramCommands(),
+      LockCommands(),
       DesktopCommands(),
       NetworkCommands(),
       PictureCommands(),
