@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -242,6 +244,98 @@ TEST_F(TelviListDownload, RefusesAddressesThatWouldBeOptions) {
   ExpectSaidInOrder(run.speech, {"Erro: o endereço da lista foi recusado: ele tem espaços.",
                                  "Menu listas de canais."});
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// A server that answers nothing holds the download until Esc: a key typed meanwhile is
+// answered "Aguarde." and dropped, Esc stops this download and keeps the previous copy.
+TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
+  ScriptedServer silent([](int, const ScriptedServer& server) {
+    while (!server.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  drive_.Write("telvi/lista.tlv", "Remota=" + silent.Url("/lista.m3u") + "\r\n");
+  drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
+  drive_.Write("telvi/telvi.cfg", Settings("1"));
+  const auto run = drive_.RunTelvi(
+      Keys({kOpenList, {"wait: 1500", "x", "wait: 500", "Esc"}, {"Esc", "Esc", "s"}}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"Baixando lista", "Aguarde.", "Download cancelado.",
+                                 "A cópia anterior da lista foi mantida.",
+                                 "Menu listas de canais.", "Até logo."});
+  EXPECT_FALSE(Said(run.speech, "Carregando lista"));
+  EXPECT_EQ(drive_.Read("telvi/listas/Remota.tv"), kGoodCopy);
+  EXPECT_EQ(TemporaryFiles(drive_), 0);
+}
+
+// A download that takes a while says how far it got, at least every 5 seconds.
+TEST_F(TelviListDownload, ASlowDownloadSpeaksItsProgress) {
+  const std::string whole = FiveGroups();
+  ScriptedServer slow([&](int client, const ScriptedServer& server) {
+    ScriptedServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                     std::to_string(whole.size()) + "\r\n\r\n");
+    const size_t piece = whole.size() / 10 + 1;
+    for (size_t at = 0; at < whole.size() && !server.stopping(); at += piece) {
+      ScriptedServer::Send(client, whole.substr(at, piece));
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+  });
+  drive_.Write("telvi/lista.tlv", "Remota=" + slow.Url("/lista.m3u") + "\r\n");
+  drive_.Write("telvi/telvi.cfg", Settings("1"));
+  const auto run = drive_.RunTelvi(Keys({kOpenList, kLeaveGroups}));
+  EXPECT_FALSE(run.timed_out);
+  bool progress = false;
+  for (const std::string& said : testing_support::SpokenTexts(run.speech)) {
+    progress |= said.starts_with("Ainda baixando a lista, ") && said.ends_with("%");
+  }
+  EXPECT_TRUE(progress);
+  ExpectSaidInOrder(run.speech, {"Baixando lista", "Carregando lista", "5", "grupos."});
+}
+
+// telvi waits for its own wget only: another program called wget.exe, running all along,
+// does not hold the list.
+TEST_F(TelviListDownload, WaitsForItsOwnDownloadOnly) {
+  const fs::path other = drive_.root() / "outro" / "wget.exe";
+  fs::create_directories(other.parent_path());
+  fs::copy_file("/bin/sleep", other);
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    execl(other.c_str(), "wget.exe", "600", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  LocalHttpServer server;
+  server.Serve("/lista.m3u", FiveGroups(), "audio/x-mpegurl");
+  drive_.Write("telvi/lista.tlv", "Remota=" + server.Url("/lista.m3u") + "\r\n");
+  drive_.Write("telvi/telvi.cfg", Settings("1"));
+  const auto run = drive_.RunTelvi(Keys({kOpenList, kLeaveGroups}));
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"Baixando lista", "Carregando lista", "5", "grupos.", "Até logo."});
+  EXPECT_FALSE(Said(run.speech, "Ainda baixando a lista"));
+}
+
+// Without the setup's programs, each message names the one that is missing.
+TEST_F(TelviListDownload, MissingProgramsAreNamed) {
+  LocalHttpServer server;
+  server.Serve("/lista.m3u", FiveGroups(), "audio/x-mpegurl");
+  fs::remove(drive_.C("telvi/wget.exe"));
+  fs::remove(drive_.C("telvi/tlvrip"));
+  fs::remove(drive_.C("telvi/mplayer/mplayer.exe"));
+  drive_.Write("lista.m3u", FiveGroups());
+  drive_.Write("telvi/lista.tlv",
+               "Remota=" + server.Url("/lista.m3u") + "\r\nLocal=c:\\lista.m3u\r\n");
+  drive_.Write("telvi/telvi.cfg",
+               W("PLAYER=Player externo (* para o player interno)@c:\\telvi\\mplayer\\mplayer."
+                 "exe\r\nUPAUTO=Baixar de novo a lista a cada carga|Sim|Não@1\r\n"));
+  const auto run = drive_.RunTelvi(Keys(
+      {kOpenList, {"Down", "Enter", "d", "Enter", "Enter"}, {"Esc", "Esc", "Esc", "Esc", "s"}}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(
+      run.speech,
+      {"Erro: falta o programa c:\\telvi\\wget.exe, que baixa as listas. Instale o telvi de novo.",
+       "Carregando lista", "Erro: falta o programa c:\\telvi\\tlvrip, que baixa os grupos. Instale "
+       "o telvi de novo.",
+       "Erro: não foi possível iniciar o player c:\\telvi\\mplayer\\mplayer.exe",
+       "Confira o player nas configurações, ou use * para o player interno."});
 }
 
 // Half-written downloads from an earlier run are cleared when telvi starts.

@@ -4,6 +4,8 @@
 // accents, the keys of each menu, and addresses that must reach a player as one argument.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -322,6 +324,75 @@ TEST_F(TelviLists, AddressesReachThePlayerAsOneArgument) {
       EXPECT_TRUE(Said(run.speech, c.said));
       EXPECT_FALSE(drive_.Exists("players/argumentos.txt"));
     }
+  }
+}
+
+// The external player is announced; one that ends with an error at once is reported.
+TEST_F(TelviLists, AnExternalPlayerThatFailsIsReported) {
+  UseLocalList(kTwins);
+  drive_.Write("players/falha.exe", "#!/bin/sh\nexit 3\n");
+  chmod(drive_.C("players/falha.exe").c_str(), 0755);
+  drive_.Write("telvi/telvi.cfg", Settings("c:\\players\\falha.exe"));
+  const auto run = drive_.RunTelvi(Keys({kOpenList, {"Enter", "Enter"}, kLeaveChannels}));
+  ExpectSaidInOrder(run.speech, {"Abrindo Globo no player externo.",
+                                 "O player não conseguiu abrir o canal.",
+                                 "Menu de seleção de canais"});
+  UseFakePlayer();
+  ForgetSpeech(drive_);
+  const auto good = drive_.RunTelvi(Keys({kOpenList, {"Enter", "Enter"}, kLeaveChannels}));
+  EXPECT_TRUE(Said(good.speech, "Abrindo Globo no player externo."));
+  EXPECT_FALSE(Said(good.speech, "O player não conseguiu abrir o canal."));
+}
+
+// Two telvi processes removing channels from one list at the same moment: both removals are
+// kept and every other channel stays, whole. Each finds its channel by a search, so what it
+// removes does not depend on which of the two went first.
+TEST_F(TelviLists, TwoProgramsRemovingChannelsAtOnceLoseNothing) {
+  std::string m3u = "#EXTM3U\n";
+  auto name = [](int i) { return std::string("Canal A") + (i < 10 ? "0" : "") + std::to_string(i); };
+  for (int i = 1; i <= 40; ++i) {
+    m3u += "#EXTINF:-1 group-title=\"G\"," + name(i) + "\nhttp://x/" + std::to_string(i) + "\n";
+  }
+  UseLocalList(m3u);
+  drive_.RunTelvi(Keys({kOpenList, kLeaveGroups}));  // makes telvi's copy of the list
+  drive_.Write("telvi/telvi.cfg", Settings("*", "0"));
+  auto start = [&](int channel, const std::string& tag) {
+    const std::string keys_file = (drive_.root() / (tag + ".keys")).string();
+    std::ofstream keys(keys_file);
+    for (const std::string& key :
+         Keys({kOpenList, {"p", "text: " + name(channel).substr(6), "Enter", "r", "s"},
+               kLeaveGroups})) {
+      keys << key << "\n";
+    }
+    keys.close();
+    std::vector<std::string> env = drive_.Environment(keys_file);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      if (chdir(drive_.root().c_str()) != 0) _exit(126);
+      execle(ORAVEN_TELVI, ORAVEN_TELVI, static_cast<char*>(nullptr), envp.data());
+      _exit(127);
+    }
+    return child;
+  };
+  const int removed[3][2] = {{1, 22}, {3, 24}, {5, 40}};
+  for (const auto& pair : removed) {
+    const pid_t a = start(pair[0], "a");
+    const pid_t b = start(pair[1], "b");
+    int status_a = -1, status_b = -1;
+    waitpid(a, &status_a, 0);
+    waitpid(b, &status_b, 0);
+    EXPECT_EQ(status_a, 0);
+    EXPECT_EQ(status_b, 0);
+  }
+  const std::string copy = drive_.Read("telvi/listas/Minha.tv");
+  for (int i = 1; i <= 40; ++i) {
+    bool gone = false;
+    for (const auto& pair : removed) gone |= pair[0] == i || pair[1] == i;
+    const std::string entry = name(i) + "\r\nhttp://x/" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(copy.find(entry) == std::string::npos, gone) << name(i);
   }
 }
 
