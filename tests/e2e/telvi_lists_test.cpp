@@ -396,6 +396,18 @@ TEST_F(TelviLists, TwoProgramsRemovingChannelsAtOnceLoseNothing) {
   }
 }
 
+// A group whose name has blanks, and even "-d=", reaches tlvrip as one parameter: the files
+// land in a folder of that name inside the download folder.
+TEST_F(TelviLists, AGroupWithBlanksIsDownloadedIntoItsFolder) {
+  LocalHttpServer server;
+  server.Serve("/um.mp4", "primeiro", "video/mp4");
+  UseLocalList("#EXTM3U\n#EXTINF:-1 group-title=\"Filmes e Series -d=x\",Um\n" +
+               server.Url("/um.mp4") + "\n");
+  const auto run = drive_.RunTelvi(Keys({kOpenList, {"d"}, kLeaveGroups}));
+  ASSERT_TRUE(drive_.WaitForSpeech("Pronto!", std::chrono::seconds(60)));
+  EXPECT_EQ(drive_.Read("telvi/downloads/Filmes e Series -d=x/UM.mp4"), "primeiro");
+}
+
 // Groups in order of first appearance, each once, however the entries are interleaved.
 TEST_F(TelviLists, GroupsAreCountedOnceInOrderOfAppearance) {
   std::string m3u = "#EXTM3U\n";
