@@ -338,6 +338,53 @@ TEST_F(TelviListDownload, MissingProgramsAreNamed) {
        "Confira o player nas configurações, ou use * para o player interno."});
 }
 
+// Ending telvi with SIGTERM during a list download ends its wget too (the server sees the
+// connection close); the half-written download is cleared at the next start.
+TEST_F(TelviListDownload, EndingTelviEndsItsDownload) {
+  std::atomic<bool> closed{false};
+  ScriptedServer silent([&](int client, const ScriptedServer& server) {
+    char byte;
+    while (!server.stopping()) {
+      pollfd p{client, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0 && ::recv(client, &byte, 1, 0) <= 0) {
+        closed = true;
+        return;
+      }
+    }
+  });
+  drive_.Write("telvi/lista.tlv", "Remota=" + silent.Url("/lista.m3u") + "\r\n");
+  drive_.Write("telvi/telvi.cfg", Settings("1"));
+  const std::string keys_file = (drive_.root() / "sinal.keys").string();
+  {
+    std::ofstream keys(keys_file);
+    for (const std::string& key : kOpenList) keys << key << "\n";
+    keys << "wait: 600000\nEsc\n";
+  }
+  std::vector<std::string> env = drive_.Environment(keys_file);
+  const pid_t telvi = fork();
+  if (telvi == 0) {
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (chdir(drive_.root().c_str()) != 0) _exit(126);
+    execle(ORAVEN_TELVI, ORAVEN_TELVI, static_cast<char*>(nullptr), envp.data());
+    _exit(127);
+  }
+  ASSERT_TRUE(drive_.WaitForSpeech("Baixando lista", std::chrono::seconds(60)));
+  while (silent.connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(telvi, SIGTERM);
+  int status = 0;
+  waitpid(telvi, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(closed) << "wget outlived telvi";
+  drive_.RunTelvi({"Esc", "s"});
+  EXPECT_EQ(TemporaryFiles(drive_), 0);
+}
+
 // Half-written downloads from an earlier run are cleared when telvi starts.
 TEST_F(TelviListDownload, StaleDownloadsAreRemovedAtStart) {
   drive_.Write("telvi/listas/01_01_2026-10_00_00.tmp", "#EXTM3U\n#EXTINF:-1,meio");
