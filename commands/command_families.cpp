@@ -9,6 +9,7 @@
 #include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/guide/guide_commands.hpp"
 #include "commands/list_commands.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/program_commands.hpp"
@@ -48,6 +49,7 @@ void InstallAllCommands() {
       EnvironmentCommands(),
       SoundCommands(),
       AccessibilityCommands(),
+      GuideCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }
