@@ -316,8 +316,11 @@ Status Run(const RawSource& raw, XmltvSink& sink, const XmltvProgress& progress,
       if (count == 0 && !member_done && raw_end && input.empty()) {
         return Error::WithCode(EBADMSG, "guia compactado cortado");
       }
-      // Bytes after the last member that start no other member (padding) are ignored.
-      if (member_done && raw_end && !input.empty() && !StartsGzip(input)) input.clear();
+      // Bytes after a member that start no other member (padding) end the guide.
+      if (member_done && (input.size() >= 2 || raw_end) && !input.empty() && !StartsGzip(input)) {
+        input.clear();
+        raw_end = true;
+      }
     }
     produced += count;
     if (produced > max_bytes) return Error::WithCode(EFBIG, "guia passa do tamanho permitido");
@@ -370,7 +373,10 @@ bool ParseXmltvTime(std::string_view text, int64_t& utc) {
     int oh, om;
     if (!Digits(text, at + 1, 2, oh) || !Digits(text, at + 3, 2, om)) return false;
     offset_minutes = (oh * 60 + om) * (text[at] == '-' ? -1 : 1);
+    at += 5;
   }
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at != text.size()) return false;
   utc = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
         hour * 3600 + minute * 60 + second - offset_minutes * 60;
   return true;

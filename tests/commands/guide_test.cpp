@@ -13,6 +13,7 @@
 #include "commands/guide/guide_loader.hpp"
 #include "commands/guide/guide_names.hpp"
 #include "commands/guide/guide_text.hpp"
+#include "platform/files/file_system.hpp"
 #include "tests/support/guide_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 

@@ -99,7 +99,7 @@ TEST(XmltvReader, TextsAsTheyShouldBeSaid) {
   const std::string& desc = got.programmes.at(0).desc;
   EXPECT_LE(desc.size(), platform::kMaxDescChars);
   EXPECT_GT(desc.size(), platform::kMaxDescChars * 2 / 3);
-  EXPECT_EQ(desc.substr(desc.size() - 11), "palavra...");
+  EXPECT_EQ(desc.substr(desc.size() - 11), " palavra...");
 }
 
 TEST(XmltvReader, ProgrammesThatCannotBePlacedAreSkipped) {
@@ -181,7 +181,9 @@ TEST(XmltvReader, Times) {
   for (const Case& c : cases) {
     int64_t utc = 0;
     EXPECT_EQ(platform::ParseXmltvTime(c.text, utc), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(utc, c.utc) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(utc, c.utc) << c.text;
+    }
   }
 }
 

@@ -32,7 +32,7 @@ inline std::string XmltvTime(int64_t utc) {
   const int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const int64_t year = yoe + era * 400 + (month <= 2);
-  char text[32];
+  char text[128];
   std::snprintf(text, sizeof text, "%04lld%02lld%02lld%02lld%02lld%02lld +0000",
                 static_cast<long long>(year), static_cast<long long>(month),
                 static_cast<long long>(day), static_cast<long long>(seconds / 3600),
