@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -47,7 +48,8 @@ std::string Time(int64_t utc) {
 }
 
 // One channel block after another, as guide sites write them; lengths of 5 to 59 minutes,
-// shapes in turn: title only, title with sub-title and category, title with a description.
+// shapes in turn: mostly a title only, one in ten with sub-title and category, one in ten with
+// a description.
 void Generate(const std::string& path, int channels, int64_t origin) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
@@ -64,10 +66,10 @@ void Generate(const std::string& path, int channels, int64_t origin) {
       const char* title = kTitles[(p + c) % 10];
       line = "<programme start=\"" + Time(start) + "\" stop=\"" + Time(stop) + "\" channel=\"c" +
              std::to_string(c) + ".br\"><title lang=\"pt\">" + title + "</title>";
-      if (p % 5 == 1) {
+      if (p % 10 == 1) {
         line += "<sub-title>T" + std::to_string(p % 9 + 1) + " Ep" + std::to_string(p) +
                 "</sub-title><category lang=\"pt\">Infantil</category>";
-      } else if (p % 5 == 3) {
+      } else if (p % 10 == 6) {
         line += "<desc lang=\"pt\">" + std::string(title) + " \xE2\x80\x94 T" +
                 std::to_string(c % 12) + " Ep" + std::to_string(p) + "</desc>";
       }
@@ -97,7 +99,9 @@ const Files& GeneratedFiles() {
     f.origin = platform::NowUtcSeconds() - 24 * 3600;
     Generate(f.guide, kChannels, f.origin);
     Generate(f.slice, kSliceChannels, f.origin);
-    std::atexit([] { fs::remove_all(GeneratedFiles().dir); });
+    static fs::path made;  // outlives the handler, which is registered after it
+    made = f.dir;
+    std::atexit([] { fs::remove_all(made); });
     return f;
   }();
   return files;
@@ -160,7 +164,8 @@ const Guide& LoadedGuide() {
 void BM_NowAndNext(benchmark::State& state) {
   const Guide& g = LoadedGuide();
   const int64_t now = platform::NowUtcSeconds();
-  size_t channel = 0, answered = 0;
+  size_t channel = 0;
+  int64_t answered = 0;
   for (auto _ : state) {
     const std::string sentence = commands::guide::NowAndNext(
         g, g.FindChannel("c" + std::to_string(channel) + ".br", "", ""), now);

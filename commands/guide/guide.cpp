@@ -33,7 +33,7 @@ std::string LowerId(std::string_view id) {
 std::string_view Guide::Text(TextId id) const {
   if (id >= texts_.size()) return {};
   const uint64_t packed = texts_[id];
-  return std::string_view(pool_).substr(packed >> kLengthBits, packed & kLengthMask);
+  return std::string_view(pool_.data() + (packed >> kLengthBits), packed & kLengthMask);
 }
 
 std::string_view Guide::DisplayName(size_t channel) const {
@@ -161,7 +161,8 @@ TextId GuideBuilder::Intern(std::string_view text) {
   const auto id = static_cast<TextId>(guide_.texts_.size());
   guide_.texts_.push_back(static_cast<uint64_t>(guide_.pool_.size()) << kLengthBits |
                           std::min<uint64_t>(text.size(), kLengthMask));
-  guide_.pool_.append(text.substr(0, kLengthMask));
+  const std::string_view kept = text.substr(0, kLengthMask);
+  guide_.pool_.insert(guide_.pool_.end(), kept.begin(), kept.end());
   slots_[at] = id;
   return id;
 }
@@ -170,7 +171,7 @@ uint32_t GuideBuilder::ChannelFor(std::string_view id) {
   const auto found = channel_of_id_.find(std::string(id));
   if (found != channel_of_id_.end()) return found->second;
   const auto index = static_cast<uint32_t>(guide_.channels_.size());
-  GuideChannel channel;
+  GuideChannel channel{};
   channel.id = Intern(id);
   guide_.channels_.push_back(channel);
   channel_of_id_.emplace(std::string(id), index);
@@ -188,7 +189,7 @@ void GuideBuilder::Channel(const platform::XmltvChannel& channel) {
 }
 
 void GuideBuilder::Programme(const platform::XmltvProgramme& programme) {
-  commands::guide::Programme p;
+  commands::guide::Programme p{};
   p.start = programme.start;
   p.stop = programme.stop;
   p.channel = ChannelFor(programme.channel);
@@ -249,17 +250,26 @@ struct IndexHeader {
   uint64_t channels, programmes, names, texts, pool;
 };
 
-template <typename T>
-std::string_view Bytes(const std::vector<T>& items) {
-  return {reinterpret_cast<const char*>(items.data()), items.size() * sizeof(T)};
+template <typename Items>
+std::string_view Bytes(const Items& items) {
+  return {reinterpret_cast<const char*>(items.data()),
+          items.size() * sizeof(typename Items::value_type)};
 }
 
-template <typename T>
-bool TakeArray(std::string_view& bytes, uint64_t count, std::vector<T>& out) {
-  if (count > bytes.size() / sizeof(T)) return false;
+// Reads `count` items straight into `out`; false when the file ends first.
+template <typename Items>
+bool ReadArray(const platform::FileDescriptor& file, uint64_t count, uint64_t& left, Items& out) {
+  using T = typename Items::value_type;
+  if (count > left / sizeof(T)) return false;
   out.resize(count);
-  std::memcpy(out.data(), bytes.data(), count * sizeof(T));
-  bytes.remove_prefix(count * sizeof(T));
+  auto* bytes = reinterpret_cast<char*>(out.data());
+  size_t got = 0;
+  while (got < count * sizeof(T)) {
+    auto n = platform::ReadSome(file, bytes + got, count * sizeof(T) - got);
+    if (!n || *n == 0) return false;
+    got += *n;
+  }
+  left -= got;
   return true;
 }
 
@@ -282,7 +292,7 @@ platform::Status Guide::Save(const std::string& host_path, uint64_t source_size,
   if (!file) return file.error();
   for (const std::string_view part :
        {std::string_view(reinterpret_cast<const char*>(&header), sizeof header), Bytes(channels_),
-        Bytes(programmes_), Bytes(display_names_), Bytes(texts_), std::string_view(pool_)}) {
+        Bytes(programmes_), Bytes(display_names_), Bytes(texts_), Bytes(pool_)}) {
     if (auto written = platform::WriteAll(*file, part); !written) {
       (void)platform::RemoveFile(temporary);
       return written;
@@ -301,25 +311,22 @@ platform::Result<Guide> Guide::Load(const std::string& host_path, uint64_t sourc
   if (!file) return file.error();
   auto facts = platform::FactsOf(*file);
   if (!facts) return facts.error();
-  std::string data;
-  if (auto read = platform::ReadAt(*file, 0, facts->size, data); !read) return read.error();
-  std::string_view bytes(data);
-  IndexHeader header{};
-  if (bytes.size() < sizeof header) return platform::Error::WithCode(EBADMSG, "indice curto");
-  std::memcpy(&header, bytes.data(), sizeof header);
-  bytes.remove_prefix(sizeof header);
-  if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 ||
-      header.source_size != source_size || header.source_modified_ns != source_modified_ns) {
+  uint64_t left = facts->size;
+  std::vector<IndexHeader> header(1);
+  if (!ReadArray(*file, 1, left, header)) return platform::Error::WithCode(EBADMSG, "indice curto");
+  const IndexHeader& h = header[0];
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.source_size != source_size ||
+      h.source_modified_ns != source_modified_ns) {
     return platform::Error::WithCode(ESTALE, "indice de outro guia");
   }
   Guide guide;
-  if (!TakeArray(bytes, header.channels, guide.channels_) ||
-      !TakeArray(bytes, header.programmes, guide.programmes_) ||
-      !TakeArray(bytes, header.names, guide.display_names_) ||
-      !TakeArray(bytes, header.texts, guide.texts_) || bytes.size() != header.pool) {
+  if (!ReadArray(*file, h.channels, left, guide.channels_) ||
+      !ReadArray(*file, h.programmes, left, guide.programmes_) ||
+      !ReadArray(*file, h.names, left, guide.display_names_) ||
+      !ReadArray(*file, h.texts, left, guide.texts_) || left != h.pool ||
+      !ReadArray(*file, h.pool, left, guide.pool_)) {
     return platform::Error::WithCode(EBADMSG, "indice cortado");
   }
-  guide.pool_.assign(bytes);
   // Every reference must stay inside the arrays, whatever the file holds.
   const auto bad_text = [&](TextId id) { return id >= guide.texts_.size(); };
   for (const uint64_t packed : guide.texts_) {

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/memory/large_blocks.hpp"
 #include "platform/result.hpp"
 #include "platform/xmltv/xmltv_reader.hpp"
 
@@ -16,22 +20,60 @@ namespace commands::guide {
 
 using TextId = uint32_t;  // into the pool; 0 is the empty text
 
+// Plain data without member initialisers, so that the arrays read from an index are not
+// written before they are read into: make one with `{}` to have it zeroed.
 struct Programme {
-  int64_t start = 0;  // UTC seconds
-  int64_t stop = 0;   // after start, never past the channel's next programme
-  uint32_t channel = 0;
-  TextId title = 0, sub_title = 0, desc = 0, category = 0, episode = 0;
+  int64_t start;  // UTC seconds
+  int64_t stop;   // after start, never past the channel's next programme
+  uint32_t channel;
+  TextId title, sub_title, desc, category, episode;
 };
 
 struct GuideChannel {
-  TextId id = 0;
-  uint32_t first_name = 0;  // into display_names
-  uint32_t name_count = 0;
-  uint32_t first_programme = 0;
-  uint32_t programme_count = 0;
+  TextId id;
+  uint32_t first_name;  // into display_names
+  uint32_t name_count;
+  uint32_t first_programme;
+  uint32_t programme_count;
 };
 
 constexpr long kNone = -1;
+
+// Leaves new elements of trivial types uninitialised, so that growing an array only to read
+// the index file into it does not write it twice; big arrays get blocks of their own on huge
+// pages (a 60 MB array is otherwise 15,000 page faults).
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  static constexpr size_t kLarge = size_t{4} << 20;
+  using value_type = T;
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}  // NOLINT
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  T* allocate(size_t n) {
+    if (n * sizeof(T) < kLarge) return std::allocator<T>::allocate(n);
+    void* block = platform::AllocateLargeBlock(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (n * sizeof(T) < kLarge) return std::allocator<T>::deallocate(p, n);
+    platform::FreeLargeBlock(p, n * sizeof(T));
+  }
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using Array = std::vector<T, UninitialisedAllocator<T>>;
 
 class Guide {
  public:
@@ -67,11 +109,11 @@ class Guide {
   friend class GuideBuilder;
   void IndexNames();
 
-  std::vector<GuideChannel> channels_;
-  std::vector<Programme> programmes_;
-  std::vector<TextId> display_names_;
-  std::vector<uint64_t> texts_;  // offset << 24 | length, by TextId
-  std::string pool_;
+  Array<GuideChannel> channels_;
+  Array<Programme> programmes_;
+  Array<TextId> display_names_;
+  Array<uint64_t> texts_;  // offset << 24 | length, by TextId
+  Array<char> pool_;
   // Built after loading: ChannelKey of ids and display names, and ids without case.
   std::unordered_map<std::string, uint32_t> by_key_;
   std::unordered_map<std::string, uint32_t> by_id_;
