@@ -11,6 +11,7 @@
 #include "commands/file_commands.hpp"
 #include "commands/guide/guide_commands.hpp"
 #include "commands/list_commands.hpp"
+#include "commands/lock_commands.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/program_commands.hpp"
 #include "commands/net/net_commands.hpp"
@@ -43,6 +44,7 @@ void InstallAllCommands() {
       MenuCommands(),
       ListCommands(),
       ProgramCommands(),
+      LockCommands(),
       DesktopCommands(),
       NetworkCommands(),
       PictureCommands(),

@@ -166,6 +166,9 @@ void HandleMessage(const platform::Message& message) {
       State().focused = message.w != 0;
       NoteFocusChange(message.w != 0, message.l != 0);
       break;
+    case MessageId::kEndSignal:
+      EndOnSignal(static_cast<int>(message.w));
+      break;
     case MessageId::kClose:
     case MessageId::kQuit:
       CloseConsole();

@@ -100,8 +100,7 @@ TEST_F(TelviRemoteList, ReportsAnEmptyOrMissingList) {
                     {"Baixando lista", "Erro: a lista veio vazia.", "Menu listas de canais."});
   server_.Serve("/lista.m3u", "", "text/plain", 404);
   run = drive_.RunTelvi(Keys({kOpenList, {"Esc"}, {"Esc", "s"}}));
-  EXPECT_TRUE(Said(run.speech, "Erro: a lista veio vazia.") ||
-              Said(run.speech, "Erro: a lista não foi criada"));
+  EXPECT_TRUE(Said(run.speech, "Erro: a lista não foi encontrada no servidor (erro 404)."));
   EXPECT_FALSE(drive_.Exists("telvi/listas/Remota.tv"));
   EXPECT_EQ(TemporaryFiles(drive_), 0);
 }
