@@ -1,11 +1,16 @@
-// GUIA CARREGA / ESTADO / FECHA / CANAL / AGORA / PROXIMO / RESUMO / DADO / PROGRAMAS / NOAR /
+// GUIA CARREGA / ESPERA / ESTADO / IDADE / FECHA / CANAL / AGORA / PROXIMO / RESUMO / DADO / PROGRAMAS / NOAR /
 // BUSCA. Channels and programmes are numbered from 1 (0: none); a programme number stays
 // valid until the next guide is loaded.
 #include "commands/guide/guide_commands.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "commands/guide/guide_loader.hpp"
 #include "commands/guide/guide_text.hpp"
+#include "console/keyboard.hpp"
 #include "interpreter/readers.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/xmltv/guide_clock.hpp"
@@ -55,20 +60,57 @@ bool Load(State& state, std::string_view args) {
   if (!args.empty()) return false;
   const guide::LoadRequest request{platform::MapPath(kept.view()),
                                    fresh.empty() ? std::string() : platform::MapPath(fresh.view())};
-  if (background) return Guides().LoadInBackground(request);
+  if (background) {
+    Guides().LoadInBackground(request);
+    return true;
+  }
   const platform::Status loaded = Guides().LoadNow(request);
   if (!loaded) state.check_status = loaded.error().code != 0 ? loaded.error().code : EBADMSG;
   return loaded.ok();
+}
+
+// Seconds since the file's content last changed; -1 when there is no such file.
+bool Age(State& state, std::string_view args) {
+  int slot;
+  Text name;
+  if (!interpreter::TakeTarget(state, args, slot) || !interpreter::TakeOperand(state, args, name) ||
+      !args.empty()) {
+    return false;
+  }
+  const auto facts = platform::FactsOfTarget(platform::MapPath(name.view()));
+  Put(state, slot,
+      facts && facts->regular
+          ? std::max<int64_t>(0, platform::NowUtcSeconds() - facts->modified_ns / 1000000000)
+          : int64_t{-1});
+  return true;
+}
+
+// Waits at most `ms` for a background load to end, the console's messages running; a key
+// pressed ends the wait.
+bool Wait(State& state, std::string_view args) {
+  int32_t ms;
+  if (!interpreter::TakeIntegerOperand(state, args, ms) || !args.empty()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
+  platform::Messages().PumpAll();
+  while (Guides().Loading() && !console::KeyWaiting()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    platform::Messages().WaitMessage(left);
+    platform::Messages().PumpAll();
+  }
+  return true;
 }
 
 bool Status(State& state, std::string_view args) {
   int slot;
   if (!interpreter::TakeTarget(state, args, slot) || !args.empty()) return false;
   platform::Messages().PumpAll();  // a background load that ended is taken in now
-  if (Guides().Loading()) {
-    Put(state, slot, "carregando " + std::to_string(Guides().Percent()));
-  } else if (Current() != nullptr) {
+  // A guide already loaded serves while a newer one loads.
+  if (Current() != nullptr) {
     Put(state, slot, "pronto");
+  } else if (Guides().Loading()) {
+    Put(state, slot, "carregando " + std::to_string(Guides().Percent()));
   } else {
     Put(state, slot, Guides().LastLoadFailed() ? "erro" : "nenhum");
   }
@@ -228,6 +270,8 @@ bool Guia(State& state, std::string_view args) {
   args = interpreter::Trim(args);
   if (interpreter::TakeKeyword(args, "CARREGA")) return Load(state, args);
   if (interpreter::TakeKeyword(args, "ESTADO")) return Status(state, args);
+  if (interpreter::TakeKeyword(args, "IDADE")) return Age(state, args);
+  if (interpreter::TakeKeyword(args, "ESPERA")) return Wait(state, args);
   if (interpreter::TakeKeyword(args, "FECHA")) {
     Guides().Drop();
     return args.empty();

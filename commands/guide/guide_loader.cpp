@@ -67,6 +67,7 @@ GuideService::~GuideService() {
 }
 
 platform::Status GuideService::LoadNow(const LoadRequest& request) {
+  waiting_.reset();
   StopWorker();
   auto loaded = LoadGuideFiles(request);
   failed_ = !loaded.ok();
@@ -75,8 +76,15 @@ platform::Status GuideService::LoadNow(const LoadRequest& request) {
   return platform::Success();
 }
 
-bool GuideService::LoadInBackground(const LoadRequest& request) {
-  if (worker_.joinable()) return false;
+void GuideService::LoadInBackground(const LoadRequest& request) {
+  if (worker_.joinable()) {
+    waiting_ = request;
+    return;
+  }
+  StartWorker(request);
+}
+
+void GuideService::StartWorker(const LoadRequest& request) {
   if (listener_ == 0) {
     listener_ = platform::Messages().AddListener(
         platform::MessageId::kGuideLoad,
@@ -98,7 +106,6 @@ bool GuideService::LoadInBackground(const LoadRequest& request) {
     platform::Messages().Post(
         {platform::MessageId::kGuideLoad, -1, reinterpret_cast<int64_t>(outcome)});
   });
-  return true;
 }
 
 void GuideService::OnMessage(int64_t w, int64_t l) {
@@ -111,6 +118,11 @@ void GuideService::OnMessage(int64_t w, int64_t l) {
   worker_.join();
   failed_ = !outcome->result.ok();
   if (outcome->result.ok()) guide_ = std::make_unique<Guide>(std::move(outcome->result.value()));
+  if (waiting_) {
+    const LoadRequest next = std::move(*waiting_);
+    waiting_.reset();
+    StartWorker(next);
+  }
 }
 
 void GuideService::StopWorker() {
@@ -122,6 +134,7 @@ void GuideService::StopWorker() {
 }
 
 void GuideService::Drop() {
+  waiting_.reset();
   StopWorker();
   guide_.reset();
   failed_ = false;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,8 +40,9 @@ class GuideService {
 
   // Loads on this thread; on failure the current guide stays and the error is answered.
   platform::Status LoadNow(const LoadRequest& request);
-  // Starts a load; false when one is running already.
-  bool LoadInBackground(const LoadRequest& request);
+  // Starts a load; while one runs, the request waits and starts when it ends (the latest
+  // request wins).
+  void LoadInBackground(const LoadRequest& request);
   // Drops the guide; a running load is stopped first.
   void Drop();
 
@@ -49,7 +51,10 @@ class GuideService {
   void OnMessage(int64_t w, int64_t l);
   void StopWorker();
 
+  void StartWorker(const LoadRequest& request);
+
   std::unique_ptr<Guide> guide_;
+  std::optional<LoadRequest> waiting_;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   int percent_ = 0;
