@@ -1,11 +1,12 @@
 // GUIA CARREGA / ESPERA / ESTADO / IDADE / FECHA / CANAL / AGORA / PROXIMO / RESUMO / DADO / PROGRAMAS / NOAR /
-// BUSCA. Channels and programmes are numbered from 1 (0: none); a programme number stays
+// BUSCA / ENDERECO. Channels and programmes are numbered from 1 (0: none); a programme number stays
 // valid until the next guide is loaded.
 #include "commands/guide/guide_commands.hpp"
 
 #include <algorithm>
 #include <chrono>
 
+#include "commands/guide/catchup.hpp"
 #include "commands/guide/guide_loader.hpp"
 #include "commands/guide/guide_text.hpp"
 #include "console/keyboard.hpp"
@@ -264,6 +265,25 @@ bool Search(State& state, std::string_view args) {
   return true;
 }
 
+// The catch-up address of a programme for a playlist entry's address and attributes.
+bool CatchupAddress(State& state, std::string_view args) {
+  int slot;
+  int32_t number;
+  Text url, type, source;
+  if (!interpreter::TakeTarget(state, args, slot) ||
+      !interpreter::TakeIntegerOperand(state, args, number) ||
+      !interpreter::TakeOperand(state, args, url) || !interpreter::TakeOperand(state, args, type) ||
+      !interpreter::TakeOperand(state, args, source) || !args.empty() || Current() == nullptr ||
+      number < 1 || static_cast<size_t>(number) > Current()->ProgrammeCount()) {
+    return false;
+  }
+  const guide::Programme& p = Current()->At(static_cast<size_t>(number - 1));
+  Put(state, slot,
+      guide::CatchupAddress(url.view(), type.view(), source.view(), p.start, p.stop,
+                            platform::NowUtcSeconds()));
+  return true;
+}
+
 }  // namespace
 
 bool Guia(State& state, std::string_view args) {
@@ -284,6 +304,7 @@ bool Guia(State& state, std::string_view args) {
   if (interpreter::TakeKeyword(args, "PROGRAMAS")) return Schedule(state, args);
   if (interpreter::TakeKeyword(args, "NOAR")) return OnAir(state, args);
   if (interpreter::TakeKeyword(args, "BUSCA")) return Search(state, args);
+  if (interpreter::TakeKeyword(args, "ENDERECO")) return CatchupAddress(state, args);
   return false;
 }
 
