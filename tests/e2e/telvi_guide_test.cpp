@@ -86,10 +86,11 @@ TEST_F(TelviGuide, NowNextScheduleAndOnAirFromTheListsGuide) {
   server_.Serve("/guia.xml.gz", guide_fixtures::Gzip(guide_.xml));
   const auto run = Run(Keys({kOpenList, {"Enter", "i", "g", "Esc", "a", "Esc", "Down", "i"},
                              kLeaveChannels}));
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text << run.screen;
   ExpectSaidInOrder(run.speech,
-                    {W("Guia de programação disponível: tecla i."), "Infantil",
-                     W("Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
-                       ". Depois: Osmar, A Primeira Fatia do Pão de Forma."),
+                    {"Guia de programação disponível: tecla i.", "Infantil",
+                     "Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
+                         ". Depois: Osmar, A Primeira Fatia do Pão de Forma.",
                      "Sem guia para este canal."});
   EXPECT_TRUE(drive_.Exists("telvi/listas/Nick.tv.guia")) << "kept beside the list";
   EXPECT_TRUE(drive_.Exists("telvi/listas/Nick.tv.guia.idx"));
@@ -107,9 +108,9 @@ TEST_F(TelviGuide, NowNextScheduleAndOnAirFromTheListsGuide) {
   // notice is not said again.
   const size_t requests = server_.Requests().size();
   const auto again = Run(Keys({kOpenList, {"Enter", "i"}, kLeaveChannels}));
-  EXPECT_FALSE(Said(again.speech, W("Guia de programação disponível: tecla i.")));
-  EXPECT_TRUE(Said(again.speech, W("Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
-                                   ". Depois: Osmar, A Primeira Fatia do Pão de Forma.")));
+  EXPECT_FALSE(Said(again.speech, "Guia de programação disponível: tecla i."));
+  EXPECT_TRUE(Said(again.speech, "Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
+                                     ". Depois: Osmar, A Primeira Fatia do Pão de Forma."));
   size_t guide_requests = 0;
   const auto lines = server_.Requests();
   for (size_t i = requests; i < lines.size(); ++i) guide_requests += lines[i].find("guia") != std::string::npos;
@@ -136,8 +137,8 @@ TEST_F(TelviGuide, BadGuidesSayUnavailableAndDamageNothing) {
     server_.Serve(path, c.body, "application/octet-stream", c.status);
     const auto run = drive.RunTelvi(Keys({kOpenList, {"Enter", "i", "Down", "i"}, kLeaveChannels}),
                                     {"TZ=UTC0"});
-    ExpectSaidInOrder(run.speech, {"Infantil", "Nick Online HD", W("Guia indisponível."),
-                                   "Outro Canal", W("Guia indisponível.")});
+    ExpectSaidInOrder(run.speech, {"Infantil", "Nick Online HD", "Guia indisponível.",
+                                   "Outro Canal", "Guia indisponível."});
     EXPECT_TRUE(drive.Exists("telvi/listas/Nick.tv"));
     EXPECT_FALSE(drive.Exists("telvi/listas/Nick.tv.guia"));
     EXPECT_FALSE(drive.Exists("telvi/listas/Nick.tv.guia.novo"));
@@ -154,9 +155,9 @@ TEST_F(TelviGuide, AnOldGoodGuideStaysWhenItsRefreshFails) {
   const fs::path kept = drive_.C("telvi/listas/Nick.tv.guia");
   fs::last_write_time(kept, fs::last_write_time(kept) - std::chrono::hours(13));
   const auto run = Run(Keys({kOpenList, {"Enter", "i"}, kLeaveChannels}));
-  EXPECT_TRUE(Said(run.speech, W("Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
-                                 ". Depois: Osmar, A Primeira Fatia do Pão de Forma.")));
-  EXPECT_FALSE(Said(run.speech, W("Guia indisponível.")));
+  EXPECT_TRUE(Said(run.speech, "Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
+                                   ". Depois: Osmar, A Primeira Fatia do Pão de Forma."));
+  EXPECT_FALSE(Said(run.speech, "Guia indisponível."));
   EXPECT_EQ(drive_.Read("telvi/listas/Nick.tv.guia"), guide_.xml);
   size_t fetched = 0;
   for (const std::string& line : server_.Requests()) fetched += line.find("/guia.xml") != std::string::npos;
