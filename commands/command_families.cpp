@@ -10,6 +10,7 @@
 #include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/guide/guide_commands.hpp"
 #include "commands/list_commands.hpp"
 #include "commands/lock_commands.hpp"
 #include "commands/menu_commands.hpp"
@@ -82,6 +83,7 @@ void InstallAllCommands() {
       SoundCommands(),
       // commands/accessibility_commands.cpp: MSAA
       AccessibilityCommands(),
+      GuideCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }

@@ -16,6 +16,7 @@ packages=(
   libbrlapi-dev brltty
   clang libclang-rt-14-dev clang-format
   xdg-utils
+  libexpat1-dev zlib1g-dev
 )
 missing=()
 for p in "${packages[@]}"; do
