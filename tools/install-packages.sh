@@ -16,6 +16,7 @@ packages=(
   libbrlapi-dev brltty
   clang libclang-rt-14-dev
   xdg-utils
+  wbrazilian
 )
 missing=()
 for p in "${packages[@]}"; do
