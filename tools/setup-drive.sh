@@ -60,15 +60,17 @@ if [ -f "$build/libmbrola.so" ]; then
 fi
 
 # The default settings file speaks through espeak-ng's Brazilian Portuguese voice (engine 5,
-# voice 1) and names the voice data folders. Written only when the folder holds no settings
-# file under any spelling of its name, so a user's own file is never touched. ASCII with CR LF
+# voice 1), names the voice data folders, and has the Portuguese engine (engine 3) read money,
+# dates, times and percentages as people say them (BREVOTTS LEITURA=NATURAL). Written only
+# when the folder holds no settings file under any spelling of its name, so a user's own file
+# is never touched. ASCII with CR LF
 # is valid Windows-1252; it is written aside and moved in, never left half written.
 settings=${XDG_CONFIG_HOME:-$HOME/.config}/oraven
 if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   partial=$(mktemp "$settings/.Oraven.ini.XXXXXX")
   printf '%s\r\n' '[TRADUTOR]' 'SAPI=S' 'dirLetras=c:\telmar\som\letras' \
     'DIRLETRAS=c:\telmar\som\letras' 'DIRDIFONES=c:\telmar\som\difones' '' \
-    '[SERVFALA]' 'TIPOSAPI=5' 'VOZ=1' > "$partial"
+    '[SERVFALA]' 'TIPOSAPI=5' 'VOZ=1' '' '[BREVOTTS]' 'LEITURA=NATURAL' > "$partial"
   mv -n "$partial" "$settings/Oraven.ini"
   rm -f "$partial"
 fi

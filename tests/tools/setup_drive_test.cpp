@@ -25,7 +25,7 @@ TEST(SetupDriveTest, WritesTheDefaultSettingsFile) {
   EXPECT_EQ(testing_support::ReadFile(home.Path("config/oraven/Oraven.ini")),
             "[TRADUTOR]\r\nSAPI=S\r\ndirLetras=c:\\telmar\\som\\letras\r\n"
             "DIRLETRAS=c:\\telmar\\som\\letras\r\nDIRDIFONES=c:\\telmar\\som\\difones\r\n\r\n"
-            "[SERVFALA]\r\nTIPOSAPI=5\r\nVOZ=1\r\n");
+            "[SERVFALA]\r\nTIPOSAPI=5\r\nVOZ=1\r\n\r\n[BREVOTTS]\r\nLEITURA=NATURAL\r\n");
   EXPECT_EQ(console::ReadRawSetting("SERVFALA", "TIPOSAPI", ""), "5");
   EXPECT_EQ(console::ReadRawSetting("servfala", "voz", ""), "1");
   EXPECT_EQ(console::ReadRawSetting("TRADUTOR", "DIRDIFONES", ""), "c:\\telmar\\som\\difones");
