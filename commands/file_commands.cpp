@@ -263,8 +263,23 @@ bool Remove(State& state, std::string_view args) {
   return false;
 }
 
+// "SOBRE" first: the file takes the destination's place in one step, replacing it, so that a
+// reader meets either the old file or the new one, never neither.
+bool RenameOver(State& state, std::string_view args, bool no_fail) {
+  Text old_name, new_name;
+  if (!interpreter::TakeOperand(state, args, old_name) ||
+      !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {
+    return false;
+  }
+  const std::string from = platform::MapPath(old_name.view());
+  const std::string to = platform::MapPath(new_name.view());
+  return (!from.empty() && !to.empty() && platform::Rename(from, to).ok()) || no_fail;
+}
+
 bool Renomeia(State& state, std::string_view args) {
   const bool no_fail = interpreter::TakeTrailingAmpersand(args);
+  args = interpreter::Trim(args);
+  if (interpreter::TakeKeyword(args, "SOBRE")) return RenameOver(state, args, no_fail);
   Text old_name, new_name;
   if (!interpreter::TakeOperand(state, args, old_name) ||
       !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {

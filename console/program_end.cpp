@@ -6,7 +6,6 @@
 
 #include "console/console.hpp"
 #include "console/console_state.hpp"
-#include "console/keyboard.hpp"
 #include "platform/process/end_signals.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -53,7 +52,7 @@ void FinishProgram() {
 void CloseConsole() {
   ConsoleState& s = State();
   if (s.window_created && s.display) s.display->ShowCaret(false);
-  DiscardQueuedKeys();
+  if (Hooks().closing) Hooks().closing();
   s.window_created = false;
   FinishProgram();
   std::exit(0);

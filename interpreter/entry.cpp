@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
@@ -46,6 +47,7 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
               std::vector<std::string> params) {
   // Before the console opens, so that the terminal's own guard hands these signals on to us.
   platform::CatchEndSignals();
+  console::ConnectConsole();
   State& state = Interpreter();
   ResetState(state);
   state.params = std::move(params);

@@ -15,6 +15,7 @@
 #include "commands/net/connection.hpp"
 #include "commands/net/http_response.hpp"
 #include "console/console.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "interpreter/text.hpp"
@@ -315,7 +316,7 @@ enum class BodyEnd { kFramed, kStream };
 // brings nothing leaves everything as it was. True when the download is whole and every byte
 // reached the destination.
 bool ReceiveBody(BodyReader& body, Destination& destination, Progress& progress,
-                 BodyStart start, BodyEnd end, const StopCheck& stop) {
+                 BodyStart start, BodyEnd end, const StopCheck& stop, DownloadFacts& facts) {
   char block[kBlockSize];
   bool written_all = true;
   bool stopped = false;
@@ -349,7 +350,9 @@ bool ReceiveBody(BodyReader& body, Destination& destination, Progress& progress,
       body.Whole() || (end == BodyEnd::kStream && (body.closed() || stopped));
   // A whole body of no bytes still makes its file.
   if (whole && written_all && !destination.started()) written_all = StartFile(destination, start);
-  return destination.Finish(whole && written_all) && whole && written_all;
+  const bool finished = destination.Finish(whole && written_all);
+  facts.not_written = !written_all || (whole && !finished);
+  return finished && whole && written_all;
 }
 
 // Fetches the address again as a text page: the head is skipped, every line is written with
@@ -432,17 +435,33 @@ bool AlreadyWhole(const ResponseHead& head, int64_t size) {
 }  // namespace
 
 bool Download(const DownloadOrder& order) {
+  DownloadFacts facts;
+  return Download(order, facts);
+}
+
+bool Download(const DownloadOrder& order, DownloadFacts& facts) {
+  facts = {};
   if (order.url.empty() || order.file.empty()) return false;
   Destination destination(order.file);
-  if (!destination.Prepare()) return false;
+  if (!destination.Prepare()) {
+    facts.not_written = true;
+    return false;
+  }
   // Enter, the space bar and Esc act during every wait, the connection's and the head's too.
   Progress progress{destination, 0, false, destination.resume_offset(), 0, order.ticks};
-  const StopCheck stop = [&progress] { return console::KeyWaiting() && HandleKey(progress); };
+  const StopCheck stop = [&progress, &facts] {
+    if (!console::KeyWaiting() || !HandleKey(progress)) return false;
+    facts.stopped_by_user = true;
+    return true;
+  };
   std::string address = order.url;
   for (int redirects = 0;; ++redirects) {
     const HttpAddress parsed = ParseHttpAddress(address);
+    facts.reached_server = false;
+    facts.status = 0;
     auto connection = Open(parsed, stop);
     if (!connection) return false;
+    facts.reached_server = true;
     const int64_t asked = destination.resume_offset();
     const std::optional<int64_t> resume =
         destination.resume() != Resume::kNothing ? std::optional<int64_t>(asked) : std::nullopt;
@@ -451,6 +470,7 @@ bool Download(const DownloadOrder& order) {
     }
     ResponseHead head;
     if (!ReadHead(*connection, head, stop)) return false;
+    facts.status = head.status;
     if (AlreadyWhole(head, asked)) {
       return destination.resume() == Resume::kDestination || destination.Promote();
     }
@@ -486,7 +506,7 @@ bool Download(const DownloadOrder& order) {
         progress.resume_offset = start == BodyStart::kWhole ? 0 : asked;
         BodyReader body(*connection, head.chunked, length);
         return ReceiveBody(body, destination, progress, start,
-                           stream ? BodyEnd::kStream : BodyEnd::kFramed, stop);
+                           stream ? BodyEnd::kStream : BodyEnd::kFramed, stop, facts);
       }
     }
   }

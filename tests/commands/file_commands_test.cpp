@@ -46,6 +46,22 @@ TEST_F(FileCommandsTest, RenomeiaMovesButNeverReplaces) {
   EXPECT_TRUE(Fails("RENOMEIA \"b.txt\" \"d.txt\" lixo"));
 }
 
+// SOBRE: the file takes the destination's place, replacing it; nothing else changes.
+TEST_F(FileCommandsTest, RenomeiaSobreReplacesTheDestination) {
+  WriteC("novo.txt", "novo");
+  WriteC("lista.tv", "velho");
+  EXPECT_FALSE(Fails("RENOMEIA SOBRE \"novo.txt\" \"lista.tv\""));
+  EXPECT_EQ(ReadC("lista.tv"), "novo");
+  EXPECT_FALSE(fs::exists(C("novo.txt")));
+  EXPECT_FALSE(Fails("RENOMEIA SOBRE \"lista.tv\" \"outra.tv\""));  // no destination yet
+  EXPECT_EQ(ReadC("outra.tv"), "novo");
+  EXPECT_TRUE(Fails("RENOMEIA SOBRE \"falta.txt\" \"outra.tv\""));
+  EXPECT_EQ(ReadC("outra.tv"), "novo");
+  EXPECT_FALSE(Fails("RENOMEIA SOBRE \"falta.txt\" \"outra.tv\" &"));
+  EXPECT_TRUE(Fails("RENOMEIA SOBRE \"outra.tv\""));
+  EXPECT_EQ(Screen(), "");
+}
+
 TEST_F(FileCommandsTest, ReplicaCopiesALargeBinaryFileByteForByte) {
   std::string bytes;
   for (int i = 0; i < 100003; ++i) bytes.push_back(static_cast<char>((i * 131) % 256));

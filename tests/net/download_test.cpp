@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "tests/commands/command_test.hpp"
@@ -556,6 +557,44 @@ TEST_F(HostileDownloadTest, ARedirectIsFollowedOnlyToTheWeb) {
     EXPECT_EQ(server_.requests().size() - before, c.result == "0" ? 2u : 1u);
     EXPECT_EQ(Exists("destino.txt"), c.result == "0");
   }
+}
+
+// The optional second variable tells why: the last answer's status, or what kept one from
+// coming. Text after the variable that is not a variable is ignored, as it always was.
+TEST_F(DownloadTest, TheReasonVariableSaysWhyADownloadEndedAsItDid) {
+  const std::string body(3000, 'v');
+  server_.On("/ok", Serves(body));
+  server_.On("/erro", Replies(HttpTestServer::Answer("500 Internal Server Error", "", "")));
+  server_.On("/falta", Replies(HttpTestServer::Answer("404 Not Found", "", "")));
+  server_.On("/mudo", [](TestClient&, const SeenRequest&) {});
+  server_.On("/corta", Replies(HttpTestServer::Answer("200 OK", HttpTestServer::Length(9000),
+                                                      std::string(100, 'c'))));
+  const uint16_t closed = test_support::OpenSslServer::FreePort();
+  WriteC("somente.bin", "leitura");
+  ASSERT_EQ(::chmod(C("somente.bin").c_str(), 0444), 0);
+  const struct {
+    std::string url, file, result, reason;
+  } cases[] = {
+      {server_.Url("/ok"), "ok.bin", "0", "200"},
+      {server_.Url("/erro"), "erro.bin", "1", "500"},
+      {server_.Url("/falta"), "falta.bin", "1", "404"},
+      {server_.Url("/mudo"), "mudo.bin", "1", "-2"},
+      {server_.Url("/corta"), "corta.bin", "1", "200"},
+      {"http://127.0.0.1:" + std::to_string(closed) + "/x", "nada.bin", "1", "-1"},
+      {server_.Url("/ok"), "somente.bin", "1", "-4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.file);
+    const std::string line = "TRAZDAREDE \"" + c.url + "\" \"" + c.file +
+                             "\" \"0\" \"oraven\" \"\" r $motivo";
+    EXPECT_FALSE(Run({line}).failed);
+    EXPECT_EQ(Var("R"), c.result);
+    EXPECT_EQ(Var("$MOTIVO"), c.reason);
+  }
+  EXPECT_FALSE(Run({"TRAZDAREDE \"" + server_.Url("/ok") +
+                    "\" \"ok2.bin\" \"0\" \"oraven\" \"\" r 123 lixo"})
+                   .failed);
+  EXPECT_EQ(Var("R"), "0");
 }
 
 // The program as a person runs it: keys typed while an audio stream downloads with the tick.
