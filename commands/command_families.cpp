@@ -10,7 +10,9 @@
 #include "commands/environment_commands.hpp"
 #include "commands/file_channels.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/guide/guide_commands.hpp"
 #include "commands/list_commands.hpp"
+#include "commands/lock_commands.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/net/net_commands.hpp"
 #include "commands/picture_commands.hpp"
@@ -66,6 +68,7 @@ void InstallAllCommands() {
       ListCommands(),
       // commands/program_commands.cpp: EXECUTA EXISTEPROG ENVIACMD CMD
       ProgramCommands(),
+      LockCommands(),
       // commands/desktop_commands.cpp: DIGITA ACIONA CLICA TRANSFERE JANELA CAPTURA
       DesktopCommands(),
       // commands/net/net_commands.cpp: INTERNET CONECTA ATIVASSL SERVE OBSERVA IP TRAZDAREDE
@@ -80,6 +83,7 @@ void InstallAllCommands() {
       SoundCommands(),
       // commands/accessibility_commands.cpp: MSAA
       AccessibilityCommands(),
+      GuideCommands(),
   };
   interpreter::InstallCommandFamilies(families);
 }

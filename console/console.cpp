@@ -122,6 +122,9 @@ void HandleMessage(const platform::Message& message) {
       State().focused = message.w != 0;
       if (Hooks().input) Hooks().input(message);
       break;
+    case MessageId::kEndSignal:
+      EndOnSignal(static_cast<int>(message.w));
+      break;
     case MessageId::kClose:
     case MessageId::kQuit:
       CloseConsole();

@@ -55,6 +55,11 @@ void SetWaveDoneHook(std::function<void(const platform::Message&)> hook);
 // Ends the program as when the user closes the window: keys dropped, exit code 0.
 [[noreturn]] void CloseConsole();
 
+// Ends the program asked to end by a signal from outside: keys dropped, the end hooks run
+// (files written out), then the process dies of that signal. During an end already under
+// way it only returns, and that end dies of the signal when it is done.
+void EndOnSignal(int signal);
+
 // Runs at every normal end: title "Programa terminado", screen dump (ORAVEN_SCREEN_DUMP).
 void RunExitProcedure();
 

@@ -95,6 +95,15 @@ void SetFolders(std::string_view program_sound_folder) {
   folders.characters = characters.empty() ? folders.letters : WithBackslash(characters);
 }
 
+void SpeakBuiltIn(std::string_view text);
+
+// The built-in voice speaks instead of the engine the settings ask for: the user hears why,
+// once (a line on the console would be cleared by the start-up that follows).
+void SayWhyTheEngineFailed() {
+  const std::string reason = speech::EngineFailureReason();
+  if (!reason.empty()) SpeakBuiltIn(reason + ". Fala a voz interna.");
+}
+
 void StartConfiguredEngine() {
   auto& s = Front();
   s.engine_active = false;
@@ -106,6 +115,7 @@ void StartConfiguredEngine() {
   s.engine_number = SignedSetting("SERVFALA", "TIPOSAPI");
   if (s.engine_number != 4 && rate > 10) rate = 0;
   s.engine_active = speech::StartEngine(voice, rate, pitch, "", s.engine_number);
+  if (!s.engine_active) SayWhyTheEngineFailed();
 }
 
 void SpeakPiece(const SpeechPiece& piece) {

@@ -39,6 +39,9 @@ bool SpeechBusy();  // false at once when a key is waiting
 void WaitForSilence();
 void WaitSpeech();  // WaitForSilence, when the engine was given a text since the last one
 void Pause(int milliseconds);  // in steps of 50 ms, none while a key waits
+// Pauses of speech take no time from now on: the fuzz targets run thousands of inputs a
+// second through spoken commands. Tests and benchmarks keep the real pauses.
+void SkipSpeechPauses();
 void Click();
 void Buzz();  // also throws away the keys typed ahead
 

@@ -13,6 +13,7 @@
 #include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
 #include "platform/files/path_mapper.hpp"
+#include "platform/process/end_signals.hpp"
 
 namespace interpreter {
 namespace {
@@ -44,6 +45,8 @@ void ReportOutcome(const State& state, const Outcome& outcome) {
 
 void RunEntry(std::string_view title, std::span<const std::string_view> lines,
               std::vector<std::string> params) {
+  // Before the console opens, so that the terminal's own guard hands these signals on to us.
+  platform::CatchEndSignals();
   console::ConnectConsole();
   State& state = Interpreter();
   ResetState(state);

@@ -38,7 +38,7 @@ std::string ReadHiddenLine() {
   return WithoutLineEnd(line);
 }
 
-std::string ReadLineIn(ReadMode mode, const Text& current) {
+std::string ReadLineIn(State& state, ReadMode mode, const Text& current) {
   switch (mode) {
     case ReadMode::kSilent:
       return WithoutLineEnd(console::ReadRawLine());
@@ -48,7 +48,11 @@ std::string ReadLineIn(ReadMode mode, const Text& current) {
       std::string text = current.str();
       const uint8_t key =
           console::EditField(text, console::CursorColumn(), console::CursorRow(), kEditLimit);
-      return key == 27 ? std::string() : text;
+      // Esc gives the empty text, as a blanked field does; the check status tells them apart
+      // so that a script can keep the old value when the user gave up.
+      if (key != 27) return text;
+      state.check_status = 1;
+      return std::string();
     }
     case ReadMode::kSpoken:
       break;
@@ -106,7 +110,8 @@ bool ReadIntoTarget(State& state, std::string_view args, ReadMode mode, ReadWhat
   int slot = 0;
   if (!TakeTarget(state, args, slot)) return false;  // text after the target is ignored
   const std::string value =
-      what == ReadWhat::kKey ? ReadKeyIn(mode, flags) : ReadLineIn(mode, state.Variable(slot));
+      what == ReadWhat::kKey ? ReadKeyIn(mode, flags)
+                             : ReadLineIn(state, mode, state.Variable(slot));
   Store(state, slot, value);
   return true;
 }

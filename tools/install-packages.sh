@@ -16,6 +16,8 @@ packages=(
   libbrlapi-dev brltty
   clang libclang-rt-14-dev clang-format
   xdg-utils
+  libexpat1-dev zlib1g-dev
+  wbrazilian
 )
 missing=()
 for p in "${packages[@]}"; do

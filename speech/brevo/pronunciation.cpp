@@ -79,13 +79,20 @@ bool RightMatches(std::string_view context, std::string_view word, size_t pos) {
 }
 
 // Left context ending just before `start` (the target), read from its last symbol back.
-bool LeftMatches(std::string_view context, std::string_view word, size_t start) {
+// `stressed` is the 0-based index of the stressed letter (npos for none): an apostrophe in a
+// left context asks that the target begin there, so that a rule can give the stressed vowel
+// its own quality ("'(E)LA\%=eh": the open e of "janela"). Words hold no apostrophe, so a
+// reader without this symbol simply never matches such a rule.
+bool LeftMatches(std::string_view context, std::string_view word, size_t start, size_t stressed) {
   size_t pos = start;  // the character looked at is word[pos - 1]
   for (size_t k = context.size(); k-- > 0;) {
     const char symbol = context[k];
     const bool at_start = pos == 0;
     const char c = at_start ? '\0' : word[pos - 1];
     switch (symbol) {
+      case '\'':
+        if (start != stressed) return false;
+        break;
       case '#':
         if (!InSet(c, kVowels)) return false;
         --pos;
@@ -123,11 +130,12 @@ bool TargetMatches(std::string_view target, std::string_view word, size_t pos) {
   return true;
 }
 
-const LetterRule* FindRule(const PronunciationData& data, std::string_view word, size_t pos) {
+const LetterRule* FindRule(const PronunciationData& data, std::string_view word, size_t pos,
+                           size_t stressed) {
   const auto code = static_cast<unsigned char>(word[pos]);
   if (code < 32) return nullptr;
   for (const LetterRule& rule : data.buckets[code - 32]) {
-    if (TargetMatches(rule.target, word, pos) && LeftMatches(rule.left, word, pos) &&
+    if (TargetMatches(rule.target, word, pos) && LeftMatches(rule.left, word, pos, stressed) &&
         RightMatches(rule.right, word, pos + rule.target.size())) {
       return &rule;
     }
@@ -327,6 +335,9 @@ int StressPosition(std::string_view input) {
           state = Scan::kFinalConsonant;
         break;
       case Scan::kLastVowel:
+        // An i after a, e or o closes a falling diphthong that carries the stress: "baleia",
+        // "praia" and "joia" are stressed on the vowel before the i, "sabia" on the i.
+        if (c == 'i' && i >= 2 && InSet(word[i - 2], "aeo")) return i - 1;
         if (c == 'u')
           state = Scan::kUBeforeLastVowel;
         else if (InSet(c, kStressVowels))
@@ -383,10 +394,12 @@ int StressPosition(std::string_view input) {
 void ApplyLetterRules(const PronunciationData& data, std::string_view word, int stress_position,
                       std::vector<std::string>& list) {
   int stress = stress_position < 1 ? kNoStress : stress_position;
+  const size_t stressed =
+      stress_position < 1 ? std::string_view::npos : static_cast<size_t>(stress_position - 1);
   std::string current;
   size_t pos = 0;  // 0-based; the stress position is 1-based
   while (pos < word.size()) {
-    const LetterRule* rule = FindRule(data, word, pos);
+    const LetterRule* rule = FindRule(data, word, pos, stressed);
     if (!rule) {
       ++pos;
       continue;

@@ -23,6 +23,7 @@
 #include "commands/text_commands.hpp"
 #include "console/console.hpp"
 #include "console/console_setup.hpp"
+#include "console/speech_front.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/command_table.hpp"
 #include "interpreter/control_flow.hpp"
@@ -137,6 +138,8 @@ struct Sandbox {
     setenv("ORAVEN_AUDIO", "null", 1);
     platform::ConfinePaths(root.string());
     InstallSafeCommands();
+    // Speech is heard by nobody here: its pauses would only slow the fuzzer down.
+    console::SkipSpeechPauses();
     std::atexit([] {
       std::error_code error;
       fs::remove_all(Instance().root, error);
