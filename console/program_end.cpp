@@ -67,7 +67,7 @@ void EndOnSignal(int signal) {
   }
   ConsoleState& s = State();
   if (s.window_created && s.display) s.display->ShowCaret(false);
-  DiscardQueuedKeys();
+  if (Hooks().closing) Hooks().closing();
   s.window_created = false;
   FinishProgram();
   platform::DieOfSignal(signal);
