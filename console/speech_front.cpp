@@ -7,7 +7,6 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/magnified_line.hpp"
 #include "console/recordings.hpp"
 #include "console/settings.hpp"
 #include "console/speech_host.hpp"
@@ -173,7 +172,16 @@ void SpeakWithEngine(std::string_view text) {
   Front().engine_speaking = true;
 }
 
+std::function<void()>& SpeechStartHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetSpeechStartHook(std::function<void()> hook) {
+  SpeechStartHook() = std::move(hook);
+}
 
 void StartSpeech(int speed, std::string_view program_sound_folder) {
   auto& s = Front();
@@ -182,7 +190,7 @@ void StartSpeech(int speed, std::string_view program_sound_folder) {
     StartWaveOutput();
     s.started = true;
   }
-  StartMagnifiedLine();
+  if (SpeechStartHook()) SpeechStartHook()();
   const std::string legacy = ReadSetting("ORAVEN", "LEGADO");
   SetLegacyFallback(!legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's'));
   if (speed <= 0) speed = SettingNumber(ReadSetting("TRADUTOR", "VELOCIDADE"), 3);
