@@ -4,6 +4,15 @@
 # programs that need them are built.
 set -euo pipefail
 build=${1:-build}
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+# Where the pieces come from: a build tree and this clone by default; the installed package
+# names its own folders (see tools/installed-setup.in).
+voice_dir=${ORAVEN_SETUP_VOICE:-$build/voice}
+mbrola_library=${ORAVEN_SETUP_MBROLA:-$build/libmbrola.so}
+tlvrip_program=${ORAVEN_SETUP_TLVRIP:-$build/tlvrip}
+brevo_data=${ORAVEN_SETUP_BREVO_DATA:-$source_dir/data/brevo}
+default_settings=${ORAVEN_SETUP_SETTINGS:-$source_dir/data/Oraven.ini}
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 drive_c=${ORAVEN_C:-$data_home/oraven/c}
 for folder in telmar/scripts telmar/som/letras telmar/som/difones telvi/som windows; do
@@ -46,28 +55,26 @@ install_voice_data() {
     > "$manifest.tmp"
   mv "$manifest.tmp" "$manifest"
 }
-install_voice_data "$build/voice/letras" telmar/som/letras
-install_voice_data "$build/voice/difones" telmar/som/difones
-install_voice_data "$build/voice/telvi-som" telvi/som
+install_voice_data "$voice_dir/letras" telmar/som/letras
+install_voice_data "$voice_dir/difones" telmar/som/difones
+install_voice_data "$voice_dir/telvi-som" telvi/som
 # The Brevo engine's synthesis library and its voice br4, in c:\telmar\brevotts\ where the
 # engine looks for them.
-install_voice_data "$build/voice/brevotts" telmar/brevotts
-if [ -f "$build/libmbrola.so" ]; then
+install_voice_data "$voice_dir/brevotts" telmar/brevotts
+if [ -f "$mbrola_library" ]; then
   mkdir -p "$drive_c/telmar/brevotts"
-  cmp -s "$build/libmbrola.so" "$drive_c/telmar/brevotts/libmbrola.so" ||
-    cp "$build/libmbrola.so" "$drive_c/telmar/brevotts/libmbrola.so"
+  cmp -s "$mbrola_library" "$drive_c/telmar/brevotts/libmbrola.so" ||
+    cp "$mbrola_library" "$drive_c/telmar/brevotts/libmbrola.so"
 fi
 
-# The default settings file speaks through espeak-ng's Brazilian Portuguese voice (engine 5,
-# voice 1) and names the voice data folders. Written only when the folder holds no settings
-# file under any spelling of its name, so a user's own file is never touched. ASCII with CR LF
-# is valid Windows-1252; it is written aside and moved in, never left half written.
+# The default settings file (data/Oraven.ini) speaks through espeak-ng's Brazilian Portuguese
+# voice (engine 5, voice 1) and names the voice data folders. Copied only when the folder
+# holds no settings file under any spelling of its name, so a user's own file is never
+# touched; written aside and moved in, never left half written.
 settings=${XDG_CONFIG_HOME:-$HOME/.config}/oraven
 if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   partial=$(mktemp "$settings/.Oraven.ini.XXXXXX")
-  printf '%s\r\n' '[TRADUTOR]' 'SAPI=S' 'dirLetras=c:\telmar\som\letras' \
-    'DIRLETRAS=c:\telmar\som\letras' 'DIRDIFONES=c:\telmar\som\difones' '' \
-    '[SERVFALA]' 'TIPOSAPI=5' 'VOZ=1' > "$partial"
+  cp "$default_settings" "$partial"
   mv -n "$partial" "$settings/Oraven.ini"
   rm -f "$partial"
 fi
@@ -86,10 +93,7 @@ link_program() {
 }
 link_program "$(command -v wget || true)" telvi/wget.exe
 link_program "$(command -v mpv || true)" telvi/mplayer/mplayer.exe
-case $build in
-  /*) link_program "$build/tlvrip" telvi/tlvrip ;;
-  *) link_program "$PWD/$build/tlvrip" telvi/tlvrip ;;
-esac
+link_program "$tlvrip_program" telvi/tlvrip
 
 # The TV script's folders, which it writes into but never creates: the local copies of the
 # lists and the default download folder of group downloads.
@@ -111,4 +115,4 @@ fi
 # The Brevo engine's data files (rules, exceptions, abbreviations, prosody, diphone list and
 # the phoneme set they share with the voice), from the sources, into c:\telmar\brevotts\;
 # files a user edited stay as they are.
-install_voice_data "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/brevo" telmar/brevotts
+install_voice_data "$brevo_data" telmar/brevotts
