@@ -34,8 +34,9 @@ endforeach()
 add_custom_target(manual_pages DEPENDS ${compressed_manuals})
 install(FILES ${compressed_manuals} DESTINATION share/man/man1)
 
-# Debian's copyright file and changelog, which every binary package carries.
-set(changelog ${CMAKE_BINARY_DIR}/installed/changelog.Debian.gz)
+# Debian's copyright file and changelog, which every binary package carries (a native
+# package: its changelog is changelog.gz).
+set(changelog ${CMAKE_BINARY_DIR}/installed/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/data/debian/changelog > ${changelog}
   DEPENDS ${CMAKE_SOURCE_DIR}/data/debian/changelog VERBATIM)
@@ -55,13 +56,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "talking IPTV channel browser and script runtime for blind users")
+# CPack puts the summary first; the description is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "talking IPTV channel browser and script runtime for blind users
- telvi browses the channels of IPTV playlists (M3U) in spoken menus, in
- Portuguese, and plays them; tlvrip downloads a group of them. Both are
- scripts of rotalino, a speaking script runtime on a talking console of
- 80 x 25 cells, with a Portuguese voice of its own, espeak-ng and
- speech-dispatcher voices, braille through BRLTTY and screen review.")
+  "telvi browses the channels of IPTV playlists (M3U) in spoken menus, in
+Portuguese, and plays them; tlvrip downloads a group of them. Both are
+scripts of rotalino, a speaking script runtime on a talking console of
+80 x 25 cells, with a Portuguese voice of its own, espeak-ng and
+speech-dispatcher voices, braille through BRLTTY and screen review.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "wget, mpv, espeak-ng-data, fonts-dejavu-core, xdg-utils")
