@@ -3,6 +3,8 @@
 # default settings file, a desktop entry and the manual pages. The first start of an installed
 # program lays out the user's drive C from these folders (platform/process/installed_setup).
 include(GNUInstallDirs)
+# `make deb` builds what the package holds; installing never builds the tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(ORAVEN_BIN_DIR ${ORAVEN_INSTALL_PREFIX}/bin)
 set(ORAVEN_LIB_DIR ${ORAVEN_INSTALL_PREFIX}/lib/oraven)
 set(ORAVEN_DATA_DIR ${ORAVEN_INSTALL_PREFIX}/share/oraven)
