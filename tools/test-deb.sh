@@ -10,7 +10,7 @@ sudo_cmd=()
 fail() { echo "test-deb: $*" >&2; exit 1; }
 
 echo "== lintian $deb"
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 
 echo "== install"
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "$(realpath "$deb")" >/dev/null
