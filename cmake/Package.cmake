@@ -16,6 +16,8 @@ install(TARGETS rotalino telvi tlvrip RUNTIME DESTINATION bin)
 install(TARGETS mbrola LIBRARY DESTINATION lib/oraven)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/setup-drive.sh
   ${CMAKE_BINARY_DIR}/installed/oraven-setup DESTINATION lib/oraven)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/player/telvi-player.sh DESTINATION lib/oraven/player)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/player/teclas.conf DESTINATION lib/oraven/player)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/voice/ DESTINATION share/oraven/voz
   PATTERN voicegen.stamp EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/brevo/ DESTINATION share/oraven/brevo)

@@ -13,6 +13,7 @@ run_packages=(
   libx11-dev libxtst-dev wget libssl3
   libatspi2.0-dev at-spi2-core libjpeg62-turbo-dev
   libbrlapi-dev
+  libexpat1-dev zlib1g-dev
   xdg-utils
 )
 test_packages=(
@@ -21,8 +22,9 @@ test_packages=(
   openbox xterm x11-utils xclip
   openssl python3
   dbus-x11 zenity brltty
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   man-db groff-base
+  wbrazilian
 )
 deb_packages=(
   dpkg-dev fakeroot lintian file man-db

@@ -13,6 +13,7 @@ mbrola_library=${ORAVEN_SETUP_MBROLA:-$build/libmbrola.so}
 tlvrip_program=${ORAVEN_SETUP_TLVRIP:-$build/tlvrip}
 brevo_data=${ORAVEN_SETUP_BREVO_DATA:-$source_dir/data/brevo}
 default_settings=${ORAVEN_SETUP_SETTINGS:-$source_dir/data/Oraven.ini}
+player_dir=${ORAVEN_SETUP_PLAYER:-$source_dir/tools/player}
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 drive_c=${ORAVEN_C:-$data_home/oraven/c}
 for folder in telmar/scripts telmar/som/letras telmar/som/difones telvi/som windows; do
@@ -68,9 +69,11 @@ if [ -f "$mbrola_library" ]; then
 fi
 
 # The default settings file (data/Oraven.ini) speaks through espeak-ng's Brazilian Portuguese
-# voice (engine 5, voice 1) and names the voice data folders. Copied only when the folder
-# holds no settings file under any spelling of its name, so a user's own file is never
-# touched; written aside and moved in, never left half written.
+# voice (engine 5, voice 1), names the voice data folders, and has the Portuguese engine
+# (engine 3) read money, dates, times and percentages as people say them (BREVOTTS
+# LEITURA=NATURAL). Copied only when the folder holds no settings file under any spelling of
+# its name, so a user's own file is never touched; written aside and moved in, never left
+# half written.
 settings=${XDG_CONFIG_HOME:-$HOME/.config}/oraven
 if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   partial=$(mktemp "$settings/.Oraven.ini.XXXXXX")
@@ -79,11 +82,10 @@ if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   rm -f "$partial"
 fi
 
-# Links that stand for the environment's programs: the TV script starts c:\telvi\wget.exe,
-# the player c:\telvi\mplayer\mplayer.exe and the downloader c:\telvi\tlvrip. A program
-# started through a link keeps the link's name in the process list. The tlvrip link is made
-# even before tlvrip is built. Nothing that is already there (a user's file or own link) is
-# replaced.
+# Links that stand for the environment's programs: the TV script starts c:\telvi\wget.exe
+# and the downloader c:\telvi\tlvrip. A program started through a link keeps the link's name
+# in the process list. The tlvrip link is made even before tlvrip is built. Nothing that is
+# already there (a user's file or own link) is replaced.
 link_program() {
   local target=$1 link=$drive_c/$2
   [ -n "$target" ] || return 0
@@ -92,8 +94,27 @@ link_program() {
   ln -s "$target" "$link"
 }
 link_program "$(command -v wget || true)" telvi/wget.exe
-link_program "$(command -v mpv || true)" telvi/mplayer/mplayer.exe
+
+# The default player c:\telvi\mplayer\mplayer.exe is a small launcher of mpv (quiet, Esc
+# quits, addresses after "--"), with its key file beside it; both are replaced only while they
+# are what we installed. The bare link to mpv of earlier setups is ours and makes way for it;
+# any other link there is the user's and stays (a copy through it would overwrite its target).
+install_player() {
+  local player=$drive_c/telvi/mplayer/mplayer.exe stage
+  if [ -L "$player" ]; then
+    [ "$(basename "$(readlink -f "$player")")" = mpv ] || return 0
+    rm -f "$player"
+  fi
+  stage=$(mktemp -d)
+  cp "$player_dir/telvi-player.sh" "$stage/mplayer.exe"
+  cp "$player_dir/teclas.conf" "$stage/teclas.conf"
+  chmod 755 "$stage/mplayer.exe"
+  install_voice_data "$stage" telvi/mplayer
+  rm -rf "$stage"
+}
 link_program "$tlvrip_program" telvi/tlvrip
+
+install_player
 
 # The TV script's folders, which it writes into but never creates: the local copies of the
 # lists and the default download folder of group downloads.
