@@ -35,7 +35,7 @@ bool SpeechBusy();  // false at once when a key is waiting
 // queue in between: what ESCREVE, FALA and the front itself wait with.
 void WaitForSilence();
 void WaitSpeech();  // WaitForSilence, when the engine was given a text since the last one
-void Pause(int milliseconds);  // in steps of 50 ms, none while a key waits
+void Pause(int milliseconds);  // silence on the audio device, none while a key waits
 void Click();
 void Buzz();  // also throws away the keys typed ahead
 
