@@ -6,7 +6,7 @@
 
 #include "console/console.hpp"
 #include "console/console_state.hpp"
-#include "console/keyboard.hpp"
+#include "platform/process/end_signals.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -15,6 +15,7 @@ namespace {
 struct EndState {
   std::vector<std::function<void()>> hooks;
   bool finished = false;
+  int pending_signal = 0;  // a signal that came while the hooks ran: the end is its
 };
 
 EndState& End() {
@@ -43,6 +44,7 @@ void FinishProgram() {
   for (auto hook = end.hooks.rbegin(); hook != end.hooks.rend(); ++hook) (*hook)();
   if (State().display) State().display->Release();  // the terminal is back before the dump
   WriteScreenDump();
+  if (end.pending_signal != 0) platform::DieOfSignal(end.pending_signal);
 }
 
 }  // namespace
@@ -50,10 +52,25 @@ void FinishProgram() {
 void CloseConsole() {
   ConsoleState& s = State();
   if (s.window_created && s.display) s.display->ShowCaret(false);
-  DiscardQueuedKeys();
+  if (Hooks().closing) Hooks().closing();
   s.window_created = false;
   FinishProgram();
   std::exit(0);
+}
+
+void EndOnSignal(int signal) {
+  platform::NoteEndStarted();
+  if (End().finished) {
+    // Pumped by an end that is under way: it finishes first, then dies of the signal.
+    End().pending_signal = signal;
+    return;
+  }
+  ConsoleState& s = State();
+  if (s.window_created && s.display) s.display->ShowCaret(false);
+  if (Hooks().closing) Hooks().closing();
+  s.window_created = false;
+  FinishProgram();
+  platform::DieOfSignal(signal);
 }
 
 void RunExitProcedure() {

@@ -36,12 +36,19 @@ void PlayWordBuffer(std::vector<uint8_t>& buffer) {
   buffer.clear();
 }
 
+bool& PausesSkipped() {
+  static bool skipped = false;
+  return skipped;
+}
+
 }  // namespace
+
+void SkipSpeechPauses() { PausesSkipped() = true; }
 
 // Silence queued behind the sound before it and waited for as that sound is (the device's
 // block reports end the wait, a key cuts it), rather than slept through beside it.
 void Pause(int milliseconds) {
-  if (milliseconds <= 0 || KeyWaiting()) return;
+  if (PausesSkipped() || milliseconds <= 0 || KeyWaiting()) return;
   PlaySilence(milliseconds);
   WaitForSilence();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/picture.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
