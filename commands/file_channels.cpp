@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
@@ -19,6 +22,7 @@ using interpreter::State;
 using interpreter::Text;
 
 constexpr int kCtrlZ = 0x1A;
+constexpr size_t kChannelBuffer = 1 << 16;
 
 // The error number of a failed stream operation; never 0 or 1, which mean success and end.
 int ErrorNumber() {
@@ -124,6 +128,8 @@ std::FILE* OpenTextFile(std::string_view name, bool append) {
   if (host.empty()) return nullptr;
   std::FILE* file = std::fopen(host.c_str(), append ? "ab" : "rb");
   if (file == nullptr) return nullptr;
+  // Large buffers: a list of many short lines costs few system calls, read or written.
+  std::setvbuf(file, nullptr, _IOFBF, kChannelBuffer);
   const auto facts = platform::FactsOf(file);
   if (!facts || facts->directory) {
     std::fclose(file);
@@ -147,6 +153,24 @@ int CloseChannel(State& state, int channel) {
   return result;
 }
 
+// The bytes the stream has read ahead and not yet handed out: what getc_unlocked takes from
+// (glibc keeps them between _IO_read_ptr and _IO_read_end). Scanning them in place finds a
+// line's end without a call per byte.
+std::string_view ReadBuffer(std::FILE* file) {
+  if (file->_IO_read_ptr == nullptr || file->_IO_read_ptr >= file->_IO_read_end) return {};
+  return {file->_IO_read_ptr, static_cast<size_t>(file->_IO_read_end - file->_IO_read_ptr)};
+}
+
+void Consume(std::FILE* file, size_t bytes) { file->_IO_read_ptr += bytes; }
+
+void AppendWithoutCr(std::string& line, std::string_view bytes) {
+  for (size_t cr; (cr = bytes.find('\r')) != std::string_view::npos;) {
+    line.append(bytes.substr(0, cr));
+    bytes.remove_prefix(cr + 1);
+  }
+  line.append(bytes);
+}
+
 }  // namespace
 
 int ReadTextLine(std::FILE* file, std::string& line, size_t limit) {
@@ -161,21 +185,36 @@ int ReadTextLine(std::FILE* file, std::string& line, size_t limit) {
     }
     return 1;
   }
+  ungetc(c, file);  // the byte just read: only steps back in the buffer
   // Every byte consumed counts, dropped CRs too, so an endless stream always ends the read.
-  for (size_t consumed = 1; c != EOF && c != '\n'; c = getc_unlocked(file), ++consumed) {
-    if (c == kCtrlZ) {
+  size_t consumed = 0;
+  for (;;) {
+    std::string_view buffered = ReadBuffer(file);
+    if (buffered.empty()) {
+      c = getc_unlocked(file);  // refills the buffer
+      if (c == EOF) break;      // a last line without a line end
       ungetc(c, file);
-      break;
+      continue;
     }
-    if (consumed > limit) {
-      ungetc(c, file);
+    // Up to the byte after the limit: a line end there still ends a line of `limit` bytes.
+    const size_t room = limit - consumed + 1;
+    const bool limited = buffered.size() >= room;
+    if (limited) buffered = buffered.substr(0, room);
+    const size_t stop = buffered.find_first_of(std::string_view("\n\x1A", 2));
+    if (stop == std::string_view::npos && limited) {  // the byte after the limit is no end
       line.clear();
       line.shrink_to_fit();
+      Consume(file, room - 1);
       return EMSGSIZE;
     }
-    if (c != '\r') line.push_back(static_cast<char>(c));
+    const size_t taken = stop == std::string_view::npos ? buffered.size() : stop;
+    AppendWithoutCr(line, buffered.substr(0, taken));
+    consumed += taken;
+    // A line end is consumed; a Ctrl-Z stays, the end for every later read.
+    Consume(file, taken + (stop != std::string_view::npos && buffered[stop] == '\n'));
+    if (stop != std::string_view::npos) return 0;
   }
-  if (c == EOF && std::ferror(file)) {
+  if (std::ferror(file)) {
     std::clearerr(file);
     return ErrorNumber();
   }

@@ -307,11 +307,19 @@ void PumpAllMessages() {
   platform::Messages().PumpAll();
 }
 
+// The whole time passes, but each message is handled as it arrives (a sound's block reports
+// feed its next blocks at once) rather than after a blind sleep. Wake-ups the thread posted to
+// itself wait for the end, as they did, so a busy engine cannot make the wait spin.
 void WaitPumping(uint16_t milliseconds) {
   OpenConsole();
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+    platform::Messages().WaitMessage(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                                     platform::OwnWakeUps::kIgnore);
+    platform::Messages().PumpAll();
+  }
   PumpAllMessages();
-  PumpConsoleMessages();
 }
 
 void WaitMessage() {
