@@ -16,6 +16,7 @@ packages=(
   libbrlapi-dev brltty
   clang libclang-rt-14-dev
   xdg-utils
+  stress-ng
 )
 missing=()
 for p in "${packages[@]}"; do
