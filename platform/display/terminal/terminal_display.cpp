@@ -165,7 +165,7 @@ bool TerminalDisplay::Open(std::string& error) {
   curs_set(1);
   pad_ = newpad(kRows, kColumns);
   keypad(pad_, TRUE);
-  DefineModifiedFunctionKeys();
+  DefineTerminalKeys();
   nodelay(pad_, TRUE);
   if (has_colors()) {
     start_color();
@@ -258,7 +258,7 @@ void TerminalDisplay::ReadOne(wint_t character, int status) {
     if (mouse.bstate & BUTTON5_PRESSED) queue_.Post({MessageId::kMouseWheel, -1});
     return;
   }
-  // keyname has no name (nullptr) for the codes that DefineModifiedFunctionKeys made.
+  // keyname has no name (nullptr) for the codes that DefineTerminalKeys made.
   const char* name = status == KEY_CODE_YES ? keyname(static_cast<int>(character)) : nullptr;
   const std::vector<Message> messages =
       status == KEY_CODE_YES
