@@ -51,8 +51,10 @@ void WaitMessage();  // blocks until a message arrives
 // apart from the window's state: it outlives a console reset.
 void SetWaveDoneHook(std::function<void(const platform::Message&)> hook);
 
-// Ends the program as when the user closes the window: keys dropped, exit code 0.
+// Ends the program as when the user closes the window: keys dropped, exit code 0 unless
+// SetExitStatus gave another.
 [[noreturn]] void CloseConsole();
+void SetExitStatus(int status);
 
 // Runs at every normal end: title "Programa terminado", screen dump (ORAVEN_SCREEN_DUMP).
 void RunExitProcedure();

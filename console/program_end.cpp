@@ -15,6 +15,7 @@ namespace {
 struct EndState {
   std::vector<std::function<void()>> hooks;
   bool finished = false;
+  int exit_status = 0;  // what closing the window ends the program with
 };
 
 EndState& End() {
@@ -53,7 +54,11 @@ void CloseConsole() {
   DiscardQueuedKeys();
   s.window_created = false;
   FinishProgram();
-  std::exit(0);
+  std::exit(End().exit_status);
+}
+
+void SetExitStatus(int status) {
+  End().exit_status = status;
 }
 
 void RunExitProcedure() {
