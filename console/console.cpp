@@ -18,12 +18,14 @@
 #include "console/field_editor.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
+#include "console/speech_front.hpp"
 #include "console/tone.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
 namespace {
 
+constexpr char kBell = 7;
 constexpr size_t kTitleLimit = 300;
 constexpr size_t kProgramPathLimit = 80;
 
@@ -259,6 +261,9 @@ void WriteText(std::string_view bytes) {
   WindowView view;
   State().grid.Write(bytes, view);
   Present();
+  for (const char c : bytes) {
+    if (c == kBell) Beep();
+  }
 }
 
 void WriteChar(uint8_t byte) {

@@ -38,6 +38,7 @@ void WaitSpeech();  // WaitForSilence, when the engine was given a text since th
 void Pause(int milliseconds);  // in steps of 50 ms, none while a key waits
 void Click();
 void Buzz();  // also throws away the keys typed ahead
+void Beep();  // the bell (byte 7 written): a short tone, not waited for, logged "S beep"
 
 void WriteAndSpeak(std::string_view text);      // write to the console, then speak
 void WriteLineAndSpeak(std::string_view text);  // the same, then a line end
