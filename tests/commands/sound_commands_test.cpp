@@ -211,6 +211,22 @@ TEST(SoundCommandsProgram, TocaIsCutByAKeyThatIsTaken) {
   EXPECT_LT(tone / 22050.0, 1.5);
 }
 
+// The bell byte written to the console beeps through the program's audio device, once per
+// byte, and the text around it is written as if it were not there.
+TEST(SoundCommandsProgram, BellByteBeeps) {
+  testing_support::TempDir dir;
+  const std::string capture = (dir.path() / "captura.wav").string();
+  const std::string script = dir.Write("sino.rot", "ESCREVE MUDO \"a\x07" "b\"\nTERMINA MUDO\n");
+  const auto run = testing_support::RunRotalino(script, "", {"ORAVEN_AUDIO=capture:" + capture});
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.screen, "ab\n");
+  EXPECT_EQ(run.speech, "S beep\n");
+  const auto samples = audio_test::CaptureSamples(capture);
+  EXPECT_GE(samples.size() / 22050.0, 0.07);
+  EXPECT_GT(media_test::Rms(samples, 0, samples.size()), 1000);
+  EXPECT_NEAR(media_test::Pitch(samples), 880, 10);
+}
+
 // The TV script's internal player, taken from the script itself, on a stream from a local
 // server: open with "mpegvideo!", window, play, length, volume, seeks, pause and resume, Esc.
 std::string InternalPlayerProcedure() {
