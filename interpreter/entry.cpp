@@ -38,6 +38,8 @@ void ReportOutcome(const State& state, const Outcome& outcome) {
   }
   // Closing the window instead of pressing Enter still ends the program as failed.
   console::SetExitStatus(kRunErrorExit);
+  // TELA MINIMIZADA may have hidden the window the report is read in.
+  console::SetConsoleWindowState(platform::WindowState::kRestored);
   console::Speak("Erro de execu\xE7\xE3o na linha ");
   console::WriteNumberAndSpeak(outcome.line);
   console::WriteLineEnd();

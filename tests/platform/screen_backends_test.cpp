@@ -3,6 +3,7 @@
 // screen with capture-pane). Each test starts and stops its own server.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "console/console.hpp"
 #include "console/picture.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/x_desktop_server.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"
 
@@ -129,6 +131,38 @@ TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
   Output(xdotool + "type --delay 20 'oi' && " + xdotool + "key Return ctrl+Up");
   EXPECT_EQ(WaitFor(program, 10s), 0);
   EXPECT_EQ(testing_support::ReadFile(dump).substr(0, 29), "Digite:\noi\nlido oi\n010#0#113\n");
+}
+
+// TELA MINIMIZADA and NORMAL iconify and restore the window, as the window manager sees it.
+// The script waits on a FIFO between the two, so the test looks at each state in turn.
+TEST(SdlWindowStateTest, MinimisedAndRestoredForTheWindowManager) {
+  test_support::XDesktopServer desktop(test_support::XDesktopServer::Manager::kOpenbox);
+  ASSERT_TRUE(desktop.Running()) << "Xvfb or openbox did not start";
+  test_support::TempHome home;
+  testing_support::InstallVoiceData(home.Path("c"));
+  const std::string fifo = home.Path("c/passo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string script = home.Path("c/tela.rot");
+  std::ofstream(script) << "ESCREVE \"pronto\"\nTELA MINIMIZADA\nABRE #1 \"c:\\passo\"\nLE #1 $a\n"
+                           "FECHA #1\nTELA NORMAL\nABRE #1 \"c:\\passo\"\nLE #1 $a\nTERMINA\n";
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script},
+                              {"DISPLAY=" + desktop.Name(), "ORAVEN_DISPLAY=sdl", "ORAVEN_AUDIO=null",
+                               "SDL_RENDER_DRIVER=software", "HOME=" + home.Path(""),
+                               "XDG_CONFIG_HOME=" + home.Path("config"), "ORAVEN_C=" + home.Path("c"),
+                               "XDG_CACHE_HOME=" + home.Path("cache")});
+  // A search can fail outright while the manager makes and drops frames: it is asked again.
+  std::string window;
+  ASSERT_TRUE(Eventually([&] {
+    window = Output("DISPLAY=" + desktop.Name() + " xdotool search --name '^rotalino$' | head -1");
+    return !window.empty();
+  }));
+  window.pop_back();  // the line end
+  const auto state = [&] { return desktop.Xprop("-id " + window + " WM_STATE"); };
+  EXPECT_TRUE(Eventually([&] { return state().find("Iconic") != std::string::npos; })) << state();
+  std::ofstream(fifo) << "1\n";
+  EXPECT_TRUE(Eventually([&] { return state().find("Normal") != std::string::npos; })) << state();
+  std::ofstream(fifo) << "2\n";
+  EXPECT_EQ(WaitFor(program, 20s), 0);
 }
 
 TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
