@@ -4,7 +4,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all packages build build-asan setup run test test-asan bench fuzz clean
+.PHONY: all packages build build-asan setup run test test-unit test-asan bench fuzz format-check clean
 
 all: build
 
@@ -30,6 +30,14 @@ test: setup build-asan
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j2 --repeat until-pass:2
+
+# The fast part of the suite: the in-process tests, no X, no network, no built programs.
+test-unit: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j2 -L unit
+
+# Layout drift against .clang-format (files known to drift are listed in tools/format-drift.txt).
+format-check:
+	@tools/check-format.sh
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

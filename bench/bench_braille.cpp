@@ -9,6 +9,7 @@
 
 #include "console/braille_display.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/display/sdl/sdl_display.hpp"

@@ -11,6 +11,7 @@
 #include "bench/bench_home.hpp"
 #include "commands/command_families.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/speech_front.hpp"
 #include "console/wave_output.hpp"
 #include "interpreter/command_table.hpp"

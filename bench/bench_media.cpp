@@ -11,6 +11,7 @@
 
 #include "commands/sound_commands.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "interpreter/state.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/display/headless/headless_display.hpp"

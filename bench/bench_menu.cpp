@@ -9,6 +9,7 @@
 #include "commands/command_families.hpp"
 #include "commands/menu_commands.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "console/menu.hpp"

@@ -14,6 +14,7 @@
 #include "commands/net/connection.hpp"
 #include "commands/net/download.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "tests/support/net_servers.hpp"
 

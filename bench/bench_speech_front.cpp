@@ -10,6 +10,7 @@
 #include "bench/bench_home.hpp"
 #include "bench/recording_audio_device.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "console/wave_output.hpp"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -215,6 +216,71 @@ BENCHMARK(BM_TelviLargeList)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// A list where every entry has a group of its own: finding whether a group is new must not
+// grow with the groups seen so far. Compared with Debian's python3 reading the same list into
+// an ordered set of groups (the least any program does with it).
+std::string DistinctGroups(int64_t entries) {
+  std::string list = "#EXTM3U\n";
+  list.reserve(static_cast<size_t>(entries) * 80);
+  for (int64_t i = 0; i < entries; ++i) {
+    list += "#EXTINF:-1 group-title=\"Grupo " + std::to_string(i) + "\",Canal " +
+            std::to_string(i) + "\nhttp://canais.exemplo/" + std::to_string(i) + "\n";
+  }
+  return list;
+}
+
+double PythonGroupsSeconds(const std::string& playlist) {
+  const fs::path file = fs::temp_directory_path() / ("oraven-bench-groups-" + std::to_string(getpid()));
+  std::ofstream(file, std::ios::binary) << playlist;
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys\ng={}\nfor l in open(sys.argv[1],encoding='utf-8'):\n"
+      " i=l.find('group-title=')\n if i>=0: g.setdefault(l[i+13:l.find(chr(34),i+13)],len(g))\n"
+      "print(len(g))\" " + file.string() + " > /dev/null";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  fs::remove(file);
+  return status == 0 ? seconds : -1;
+}
+
+void BM_TelviDistinctGroups(benchmark::State& bench) {
+  const std::string playlist = DistinctGroups(bench.range(0));
+  double seconds = 0, cpu_seconds = 0;
+  for (auto _ : bench) {
+    TelviSession telvi(playlist);
+    telvi.Type("Enter");
+    telvi.Type("Down");
+    telvi.Type("Down");
+    if (!telvi.WaitFor("Grande")) {
+      bench.SkipWithError("the lists menu never showed the list");
+      break;
+    }
+    const auto start = Clock::now();
+    const double cpu = telvi.CpuSeconds();
+    telvi.Type("Enter");
+    if (!telvi.WaitFor(std::to_string(bench.range(0))) || !telvi.WaitFor("grupos.") ||
+        !telvi.WaitFor("Menu de grupos de canais.")) {
+      bench.SkipWithError("the groups were not all counted");
+      break;
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu_seconds = telvi.CpuSeconds() - cpu;
+    bench.SetIterationTime(seconds);
+  }
+  const double python = PythonGroupsSeconds(playlist);
+  if (python < 0) bench.SkipWithError("python3 did not read the list");
+  bench.counters["to_groups_s"] = seconds;
+  bench.counters["to_groups_cpu_s"] = cpu_seconds;
+  bench.counters["python3_s"] = python;
+  bench.counters["cpu_us_per_group"] = cpu_seconds * 1e6 / static_cast<double>(bench.range(0));
+}
+BENCHMARK(BM_TelviDistinctGroups)
+    ->Arg(10000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

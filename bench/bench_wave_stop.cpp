@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/wave_output.hpp"
 #include "platform/audio/audio_device.hpp"

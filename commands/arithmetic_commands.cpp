@@ -1,4 +1,4 @@
-// Variable arithmetic, 32-bit with wrap-around, and CONCATENA.
+// Variable arithmetic, 32-bit with wrap-around.
 #include "commands/arithmetic_commands.hpp"
 
 #include <cstdint>
@@ -102,24 +102,12 @@ bool Divide(State& state, std::string_view args) {
   return ApplyOperator(state, args, Operator::kDivide);
 }
 
-bool Concatena(State& state, std::string_view args) {
-  int slot;
-  Text text;
-  if (!interpreter::TakeTarget(state, args, slot)) return false;
-  if (!interpreter::TakeOperand(state, args, text) || !args.empty()) return false;
-  // In place: an accumulator that grows line by line costs amortised constant time per line.
-  state.Variable(slot).Append(text.view());
-  return true;
-}
-
-
 // The keywords of this family.
 constexpr interpreter::CommandEntry kArithmeticCommands[] = {
     {"SOMA", Soma},
     {"SUBTRAI", Subtrai},
     {"MULTIPLICA", Multiplica},
     {"DIVIDE", Divide},
-    {"CONCATENA", Concatena},
 };
 
 interpreter::CommandFamily ArithmeticCommands() { return kArithmeticCommands; }

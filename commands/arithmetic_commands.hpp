@@ -1,4 +1,4 @@
-// SOMA, SUBTRAI, MULTIPLICA, DIVIDE and CONCATENA: arithmetic on variables and appending.
+// SOMA, SUBTRAI, MULTIPLICA and DIVIDE: arithmetic on variables.
 #pragma once
 
 #include <string_view>
@@ -12,7 +12,6 @@ bool Soma(interpreter::State& state, std::string_view args);
 bool Subtrai(interpreter::State& state, std::string_view args);
 bool Multiplica(interpreter::State& state, std::string_view args);
 bool Divide(interpreter::State& state, std::string_view args);
-bool Concatena(interpreter::State& state, std::string_view args);
 
 interpreter::CommandFamily ArithmeticCommands();
 

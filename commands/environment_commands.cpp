@@ -1,9 +1,7 @@
-// SINTCONFIG, SENSOR and HANDLE.
+// SINTCONFIG and HANDLE.
 #include "commands/environment_commands.hpp"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/console.hpp"
 #include "console/settings.hpp"
@@ -15,8 +13,6 @@ namespace {
 
 using interpreter::State;
 using interpreter::Text;
-
-// ---- SINTCONFIG
 
 // Settings values may be signed ("-5" for a slow engine rate); absent or not a number is 0,
 // which the speech front takes as its default.
@@ -40,35 +36,6 @@ bool ModeFromSettings() {
   return !sapi.empty() && (sapi[0] == 'S' || sapi[0] == 's');
 }
 
-// ---- SENSOR
-
-using namespace std::chrono_literals;
-
-struct SensorState {
-  std::unique_ptr<platform::PortIo> port;
-  uint8_t baseline = 0;
-  PortOpener opener = platform::OpenParallelPort;
-};
-
-SensorState& Sensors() {
-  static SensorState state;
-  return state;
-}
-
-// Opens the port on first use; each SENSOR without one tries again.
-bool EnsurePort() {
-  SensorState& s = Sensors();
-  if (s.port) return true;
-  auto opened = s.opener();
-  if (!opened) {
-    console::WriteLineAndSpeak("inpout32.dll n\xE3o dispon\xEDvel.");
-    return false;
-  }
-  s.port = std::move(*opened);
-  s.baseline = TakeSensorBaseline(*s.port);
-  return true;
-}
-
 }  // namespace
 
 bool Sintconfig(State& state, std::string_view args) {
@@ -90,45 +57,6 @@ bool Sintconfig(State& state, std::string_view args) {
   return true;
 }
 
-uint8_t TakeSensorBaseline(platform::PortIo& port) {
-  port.Out(platform::kPortControl, 255);
-  std::this_thread::sleep_for(1ms);
-  port.Out(platform::kPortData, 1);
-  std::this_thread::sleep_for(1ms);
-  return port.In(platform::kPortStatus);
-}
-
-int ScanSensors(platform::PortIo& port, uint8_t baseline) {
-  static constexpr uint8_t kLines[] = {0x80, 0x40, 0x20, 0x10};
-  int first = 0;
-  for (int row = 0; row < 8; ++row) {
-    port.Out(platform::kPortControl, 255);
-    std::this_thread::sleep_for(1ms);
-    port.Out(platform::kPortData, static_cast<uint8_t>(~(0x80 >> row)));
-    std::this_thread::sleep_for(1ms);
-    const uint8_t changed = port.In(platform::kPortStatus) ^ baseline;
-    for (int line = 0; line < 4 && first == 0; ++line) {
-      if ((changed & kLines[line]) != 0) first = 4 * row + line + 1;
-    }
-  }
-  return first;
-}
-
-void SetSensorPortOpener(PortOpener opener) {
-  SensorState& s = Sensors();
-  s.port.reset();
-  s.opener = opener ? std::move(opener) : PortOpener(platform::OpenParallelPort);
-}
-
-bool Sensor(State& state, std::string_view args) {
-  const bool ready = EnsurePort();
-  int slot;
-  if (!interpreter::TakeTarget(state, args, slot)) return false;
-  const int first = ready ? ScanSensors(*Sensors().port, Sensors().baseline) : 0;
-  state.Variable(slot) = Text(interpreter::Decimal(first));
-  return true;
-}
-
 bool Handle(State& state, std::string_view args) {
   int slot;
   if (!interpreter::TakeTarget(state, args, slot)) return false;
@@ -139,7 +67,6 @@ bool Handle(State& state, std::string_view args) {
 // The keywords of this family.
 constexpr interpreter::CommandEntry kEnvironmentCommands[] = {
     {"SINTCONFIG", Sintconfig},
-    {"SENSOR", Sensor},
     {"HANDLE", Handle},
 };
 

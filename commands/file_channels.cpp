@@ -2,6 +2,7 @@
 #include "commands/file_channels.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "console/speech_front.hpp"
@@ -10,6 +11,7 @@
 #include "interpreter/run_error.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
+#include "platform/text/codepage.hpp"
 
 namespace commands {
 namespace {
@@ -24,9 +26,14 @@ int ErrorNumber() {
   return errno > 1 ? errno : EIO;
 }
 
+// How the lines of a file reach the script: as they are, or turned from UTF-8 into
+// Windows-1252 (a byte order mark at the start dropped).
+enum class LineBytes { kAsTheyAre, kFromUtf8 };
+
 class FileChannel final : public interpreter::Channel {
  public:
-  FileChannel(std::FILE* file, std::string_view name) : file_(file), name_(name) {}
+  FileChannel(std::FILE* file, std::string_view name, LineBytes bytes = LineBytes::kAsTheyAre)
+      : file_(file), name_(name), bytes_(bytes) {}
   ~FileChannel() override { Close(); }
 
   int Write(std::string_view text, bool line_end) override {
@@ -39,7 +46,14 @@ class FileChannel final : public interpreter::Channel {
     return 0;
   }
 
-  int ReadLine(std::string& line) override { return ReadTextLine(file_, line); }
+  int ReadLine(std::string& line) override {
+    const int result = ReadTextLine(file_, line);
+    if (bytes_ == LineBytes::kAsTheyAre || result != 0) return result;
+    if (first_line_ && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    first_line_ = false;
+    line = platform::Utf8ToCp1252(line);
+    return result;
+  }
 
   int Close() override {
     if (file_ == nullptr) return 0;
@@ -54,7 +68,58 @@ class FileChannel final : public interpreter::Channel {
  private:
   std::FILE* file_;
   std::string name_;
+  LineBytes bytes_;
+  bool first_line_ = true;
 };
+
+// IsValidUtf8 over a text that arrives in pieces (a file read block by block), where a
+// sequence may be split between two pieces.
+class Utf8Check {
+ public:
+  void Add(std::string_view piece) {
+    if (!valid_) return;
+    std::string joined = pending_;
+    joined.append(piece);
+    // A sequence starts at a byte that is no continuation byte (10xxxxxx) and is at most
+    // four bytes long, so the cut before the last such byte among the last four splits none.
+    size_t cut = joined.size();
+    for (size_t back = 1; back <= 4 && back <= joined.size(); ++back) {
+      if ((static_cast<uint8_t>(joined[joined.size() - back]) & 0xC0) != 0x80) {
+        cut = joined.size() - back;
+        break;
+      }
+    }
+    valid_ = platform::IsValidUtf8(std::string_view(joined).substr(0, cut));
+    pending_ = joined.substr(cut);
+    // A held-back sequence that is valid on its own is complete: nothing can join it.
+    if (valid_ && platform::IsValidUtf8(pending_)) pending_.clear();
+  }
+  // Whether everything added so far, taken as one text, is valid UTF-8.
+  bool Valid() const { return valid_ && pending_.empty(); }
+  // Whether no later piece can make it valid again.
+  bool Failed() const { return !valid_; }
+
+ private:
+  std::string pending_;  // the start of a sequence that the next piece may complete
+  bool valid_ = true;
+};
+
+// Whether the whole file is valid UTF-8, read up to a Ctrl-Z as lines are; the file is left
+// at its start. A text holding only ASCII is both, and reads the same either way.
+bool HoldsUtf8(std::FILE* file) {
+  Utf8Check check;
+  char block[64 * 1024];
+  for (;;) {
+    const size_t got = std::fread(block, 1, sizeof block, file);
+    const std::string_view piece(block, got);
+    const size_t end = piece.find(static_cast<char>(kCtrlZ));
+    check.Add(piece.substr(0, end));
+    if (got < sizeof block || end != std::string_view::npos || check.Failed()) break;
+  }
+  const bool valid = !std::ferror(file) && check.Valid();
+  std::rewind(file);
+  return valid;
+}
 
 // Opens a text file for reading, or for appending (created when missing); nullptr on failure,
 // with errno telling why. A folder is not a file: reading one would only fail later, line by
@@ -133,6 +198,9 @@ bool Abre(State& state, std::string_view args) {
   if (!interpreter::TakeOperand(state, args, name) || name.empty()) {
     return FailOpen(state, name.view(), 0);
   }
+  // "UTF8" after the name: a file that is valid UTF-8 is read as such, any other as
+  // Windows-1252, the choice the interpreter makes for a script file.
+  const bool detect = !append && interpreter::EqualsFolded(interpreter::Trim(args), "UTF8");
   // Channels still open when the program ends are flushed and closed then.
   static const bool registered = (interpreter::AtRunEnd(CloseChannels), true);
   (void)registered;
@@ -141,7 +209,8 @@ bool Abre(State& state, std::string_view args) {
   CloseChannel(state, channel);
   std::FILE* file = OpenTextFile(name.view(), append);
   if (file == nullptr) return FailOpen(state, name.view(), errno);
-  state.channels[channel] = std::make_unique<FileChannel>(file, name.view());
+  const LineBytes bytes = detect && HoldsUtf8(file) ? LineBytes::kFromUtf8 : LineBytes::kAsTheyAre;
+  state.channels[channel] = std::make_unique<FileChannel>(file, name.view(), bytes);
   return true;
 }
 

@@ -95,6 +95,17 @@ void SplitPattern(std::string_view pattern, std::string_view& folder, std::strin
   name = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
 }
 
+// An exact name needs no scan: the path mapper's listing of the folder (kept until the folder
+// changes) answers it, so a search in a folder of 100,000 files costs a lookup.
+std::vector<Entry> ExactMatch(const std::string& host_folder, std::string_view name) {
+  if (name[0] == '.') return {};
+  const std::string found = platform::MatchEntry(host_folder, name);
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(found, error))) return {};
+  return {{platform::Utf8ToCp1252(fs::path(found).filename().string()),
+           fs::is_directory(found, error)}};
+}
+
 // The matching entries of a folder, sorted without case as the platform lists them. Names that
 // begin with "." are hidden on this host and are never found.
 std::vector<Entry> ListMatches(std::string_view pattern) {
@@ -103,6 +114,9 @@ std::vector<Entry> ListMatches(std::string_view pattern) {
   std::vector<Entry> entries;
   if (name_pattern.empty()) return entries;
   const std::string host = folder.empty() ? std::string(".") : platform::MapPath(folder);
+  if (name_pattern.find_first_of("*?") == std::string_view::npos) {
+    return ExactMatch(host, name_pattern);
+  }
   std::error_code error;
   for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
     const std::string name = platform::Utf8ToCp1252(it->path().filename().string());
@@ -253,8 +267,23 @@ bool Remove(State& state, std::string_view args) {
   return false;
 }
 
+// "SOBRE" first: the file takes the destination's place in one step, replacing it, so that a
+// reader meets either the old file or the new one, never neither.
+bool RenameOver(State& state, std::string_view args, bool no_fail) {
+  Text old_name, new_name;
+  if (!interpreter::TakeOperand(state, args, old_name) ||
+      !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {
+    return false;
+  }
+  const std::string from = platform::MapPath(old_name.view());
+  const std::string to = platform::MapPath(new_name.view());
+  return (!from.empty() && !to.empty() && platform::Rename(from, to).ok()) || no_fail;
+}
+
 bool Renomeia(State& state, std::string_view args) {
   const bool no_fail = interpreter::TakeTrailingAmpersand(args);
+  args = interpreter::Trim(args);
+  if (interpreter::TakeKeyword(args, "SOBRE")) return RenameOver(state, args, no_fail);
   Text old_name, new_name;
   if (!interpreter::TakeOperand(state, args, old_name) ||
       !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {

@@ -1,4 +1,4 @@
-// LISTA [name] CRIA / APAGA / TAMANHO / ITEM / ADICIONA / DELETA over the interpreter's 20
+// LISTA [name] CRIA / APAGA / TAMANHO / ITEM / ADICIONA / DELETA / PROCURA over the interpreter's 20
 // named lists. Names are the exact text between the brackets; the first free slot is used.
 #include "commands/list_commands.hpp"
 
@@ -66,6 +66,28 @@ bool Append(State& state, NamedList* list, std::string_view rest) {
   Text text;
   if (list == nullptr || !interpreter::TakeOperand(state, rest, text)) return false;
   list->items.push_back(text);
+  if (list->indexed) list->first_of.emplace(text.str(), list->items.size() - 1);
+  return true;
+}
+
+// var := the number (from 0) of the first item equal to text, case and all; -1 when none.
+// The index makes a membership test cost the same however long the list grows.
+bool Search(State& state, NamedList* list, std::string_view rest) {
+  Text text;
+  int slot;
+  if (list == nullptr || !interpreter::TakeOperand(state, rest, text) ||
+      !interpreter::TakeTarget(state, rest, slot)) {
+    return false;
+  }
+  if (!list->indexed) {
+    list->first_of.clear();
+    for (size_t i = 0; i < list->items.size(); ++i) list->first_of.emplace(list->items[i].str(), i);
+    list->indexed = true;
+  }
+  const auto found = list->first_of.find(text.str());
+  state.Variable(slot) = Text(found == list->first_of.end()
+                                  ? std::string("-1")
+                                  : interpreter::Decimal(static_cast<int64_t>(found->second)));
   return true;
 }
 
@@ -78,6 +100,8 @@ bool Remove(State& state, NamedList* list, std::string_view rest) {
   });
   if (found == list->items.end()) return false;
   list->items.erase(found);
+  list->indexed = false;
+  list->first_of.clear();
   return true;
 }
 
@@ -109,6 +133,7 @@ bool Lista(State& state, std::string_view args) {
   if (interpreter::TakeKeyword(args, "ITEM")) return Item(state, list, args);
   if (interpreter::TakeKeyword(args, "ADICIONA")) return Append(state, list, args);
   if (interpreter::TakeKeyword(args, "DELETA")) return Remove(state, list, args);
+  if (interpreter::TakeKeyword(args, "PROCURA")) return Search(state, list, args);
   return false;
 }
 

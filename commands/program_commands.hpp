@@ -1,5 +1,6 @@
-// EXECUTA, EXISTEPROG, ENVIACMD and CMD: starting programs, finding them running, talking to
-// the piped one, and running a statement built at run time.
+// EXECUTA, EXISTEPROG, ENVIACMD, CMD and PROCESSO: starting programs, finding them running,
+// talking to the piped one, running a statement built at run time, and waiting for or
+// stopping a program started with an id.
 #pragma once
 
 #include <string_view>
@@ -16,6 +17,8 @@ bool Executa(interpreter::State& state, std::string_view args);
 bool ExisteProg(interpreter::State& state, std::string_view args);
 bool EnviaCmd(interpreter::State& state, std::string_view args);
 bool Cmd(interpreter::State& state, std::string_view args);
+// PROCESSO ESPERA id ms $var, PROCESSO TERMINA id: the programs EXECUTA started with an id.
+bool Processo(interpreter::State& state, std::string_view args);
 
 interpreter::CommandFamily ProgramCommands();
 

@@ -1,4 +1,4 @@
-// Cutting, deleting and replacing: slices of the shared text buffer wherever possible, so that
+// Cutting, deleting, replacing and appending: slices of the shared text buffer wherever possible, so that
 // walking a large text piece by piece stays linear.
 #include "commands/text_commands.hpp"
 
@@ -118,12 +118,22 @@ bool Substitui(State& state, std::string_view args) {
   return true;
 }
 
+bool Concatena(State& state, std::string_view args) {
+  int slot;
+  Text text;
+  if (!interpreter::TakeTarget(state, args, slot)) return false;
+  if (!interpreter::TakeOperand(state, args, text) || !args.empty()) return false;
+  // In place: an accumulator that grows line by line costs amortised constant time per line.
+  state.Variable(slot).Append(text.view());
+  return true;
+}
 
 // The keywords of this family.
 constexpr interpreter::CommandEntry kTextCommands[] = {
     {"COPIA", Copia},
     {"DELETA", Deleta},
     {"SUBSTITUI", Substitui},
+    {"CONCATENA", Concatena},
 };
 
 interpreter::CommandFamily TextCommands() { return kTextCommands; }

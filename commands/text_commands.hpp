@@ -1,4 +1,4 @@
-// COPIA, DELETA and SUBSTITUI: cutting, deleting and replacing pieces of texts.
+// COPIA, DELETA, SUBSTITUI and CONCATENA: cutting, deleting, replacing and appending texts.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ namespace commands {
 bool Copia(interpreter::State& state, std::string_view args);
 bool Deleta(interpreter::State& state, std::string_view args);
 bool Substitui(interpreter::State& state, std::string_view args);
+bool Concatena(interpreter::State& state, std::string_view args);
 
 // Every occurrence of `old` replaced by `fresh`, scanning from the right so that a replacement
 // joined with the bytes to its left is replaced again; an empty `old` puts `fresh` around and

@@ -5,6 +5,7 @@
 #include "console/braille_transcription.hpp"
 #include "console/console.hpp"
 #include "console/key_codes.hpp"
+#include "console/keyboard.hpp"
 
 namespace console {
 namespace {
@@ -150,6 +151,14 @@ std::array<uint8_t, 2> BrailleKeyBytes(int64_t type, int64_t code) {
     default:
       return {'?', 0};
   }
+}
+
+void QueueBrailleKey(const platform::Message& message) {
+  const auto [key, extension] = BrailleKeyBytes(message.w, message.l);
+  if (key == 0 && extension == 0) return;
+  QueueKeyByte(key);
+  if (key == 0) QueueKeyByte(extension);
+  platform::Messages().Post({platform::MessageId::kNotify});
 }
 
 void UseBrailleDisplayForTests(std::unique_ptr<platform::BrailleDisplay> display) {

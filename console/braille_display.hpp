@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/braille/braille_display.hpp"
+#include "platform/message_queue.hpp"
 
 namespace console {
 
@@ -30,6 +31,10 @@ std::string BrailleRowCells(std::string_view row, int cell_count);
 std::array<uint8_t, 2> BrailleKeyBytes(int64_t type, int64_t code);
 
 // Tests: use `display` (a null pointer closes the display and clears the chord).
+// The listener of the braille line's key messages (kBrailleKey): a display key becomes a key
+// byte, or 0 and an extended code.
+void QueueBrailleKey(const platform::Message& message);
+
 void UseBrailleDisplayForTests(std::unique_ptr<platform::BrailleDisplay> display);
 
 }  // namespace console

@@ -2,9 +2,11 @@
 #include "console/braille_keyboard.hpp"
 
 #include <array>
+#include <string>
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/settings.hpp"
 #include "console/speech_front.hpp"
 #include "console/tone.hpp"
 
@@ -165,6 +167,28 @@ bool IsChordCharacter(uint8_t character) {
 
 uint8_t BrailleCharacter(int dots) {
   return kBrailleTable[dots & 63];
+}
+
+void StartBrailleKeyboard() {
+  // The low two bits of the first character: "0" is 0, "1" is 1, "2" is 2, "3" is 3.
+  const std::string mode = ReadRawSetting("BRAILLE", "MODO", "0", 80);
+  const int bits = mode.empty() ? 0 : static_cast<uint8_t>(mode[0]) & 3;
+  if (bits != 0) SetBrailleKeyboardMode(bits);
+}
+
+ChordKeyboard& BrailleChords() {
+  class BrailleChordKeyboard : public ChordKeyboard {
+   public:
+    int Mode() const override { return BrailleKeyboardMode(); }
+    void SetMode(int mode) override { SetBrailleKeyboardMode(mode); }
+    bool Gather(VirtualKey key) override { return GatherChordKey(key); }
+    void Release(VirtualKey key, bool ctrl_held) override { ReleaseChordKey(key, ctrl_held); }
+    bool IsChordCharacter(uint8_t character) const override {
+      return console::IsChordCharacter(character);
+    }
+  };
+  static BrailleChordKeyboard chords;
+  return chords;
 }
 
 void ResetBrailleKeyboardForTests() {

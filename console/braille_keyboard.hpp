@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/keyboard.hpp"
 #include "platform/display/display.hpp"
 
 namespace console {
@@ -27,6 +28,11 @@ bool IsChordCharacter(uint8_t character);
 // The character of a chord's dots (bits 1..32 for dots 1..6); 254 marks no character.
 uint8_t BrailleCharacter(int dots);
 constexpr uint8_t kNoCharacter = 254;
+
+// The mode of BRAILLE MODO, switched on when the window opens (a mode of 0 stays silent).
+void StartBrailleKeyboard();
+// The chord keyboard that the key translation is handed (UseChordKeyboard).
+ChordKeyboard& BrailleChords();
 
 void ResetBrailleKeyboardForTests();
 

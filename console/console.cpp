@@ -12,14 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "console/braille_display.hpp"
-#include "console/braille_keyboard.hpp"
+#include "console/colours.hpp"
 #include "console/console_state.hpp"
-#include "console/field_editor.hpp"
-#include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
-#include "console/tone.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -28,26 +24,6 @@ namespace {
 constexpr char kBell = 7;
 constexpr size_t kTitleLimit = 300;
 constexpr size_t kProgramPathLimit = 80;
-
-constexpr std::array<platform::Rgb, 16> kPalette = {{{0, 0, 0},
-                                                     {0, 0, 255},
-                                                     {0, 255, 0},
-                                                     {0, 255, 255},
-                                                     {255, 0, 0},
-                                                     {142, 0, 142},
-                                                     {68, 34, 34},
-                                                     {192, 192, 192},
-                                                     {40, 40, 40},
-                                                     {128, 128, 255},
-                                                     {128, 255, 128},
-                                                     {128, 255, 255},
-                                                     {255, 128, 128},
-                                                     {255, 128, 255},
-                                                     {255, 255, 0},
-                                                     {255, 255, 255}}};
-
-constexpr std::array<uint8_t, 16> kIdentityTable = {0, 1, 2,  3,  4,  5,  6,  7,
-                                                    8, 9, 10, 11, 12, 13, 14, 15};
 
 // Made after the state, so destroyed before it at exit: engine threads that still post then
 // no longer reach the display that is about to go.
@@ -80,9 +56,6 @@ void ReadVideoSettings(ConsoleState& s) {
   s.display_options.cell_width = SettingNumber(ReadRawSetting("VIDEO", "LARGURALETRA", "", 80), 0);
   s.display_options.cell_height = SettingNumber(ReadRawSetting("VIDEO", "ALTURALETRA", "", 80), 0);
   s.display_options.maximised = !StartsWithYes(ReadRawSetting("VIDEO", "CANTOTELA", "SIM", 80));
-  // The low two bits of the first character: "0" is 0, "1" is 1, "2" is 2, "3" is 3.
-  const std::string mode = ReadRawSetting("BRAILLE", "MODO", "0", 80);
-  s.braille_mode = mode.empty() ? 0 : static_cast<uint8_t>(mode[0]) & 3;
 }
 
 // Draws columns [left, right) of a row, one DrawRun per run of equal attribute bytes.
@@ -104,7 +77,7 @@ void DrawStretch(int row, int left, int right) {
 // A stretch drawn outside a repaint: the braille display shows the row too.
 void DrawStretchShown(int row, int left, int right) {
   DrawStretch(row, left, right);
-  if (right > left) BrailleShowRow(row + 1);
+  if (right > left && Hooks().row_shown) Hooks().row_shown(row + 1);
 }
 
 void DrawAll() {
@@ -129,15 +102,6 @@ class WindowView : public GridView {
   }
 };
 
-// The braille-line hook: a display key becomes a key byte, or 0 and an extended code.
-void QueueBrailleKey(const platform::Message& message) {
-  const auto [key, extension] = BrailleKeyBytes(message.w, message.l);
-  if (key == 0 && extension == 0) return;
-  QueueKeyByte(key);
-  if (key == 0) QueueKeyByte(extension);
-  platform::Messages().Post({platform::MessageId::kNotify});
-}
-
 std::function<void(const platform::Message&)>& WaveDoneHook() {
   static std::function<void(const platform::Message&)> hook;
   return hook;
@@ -150,23 +114,18 @@ void HandleMessage(const platform::Message& message) {
       if (WaveDoneHook()) WaveDoneHook()(message);
       break;
     case MessageId::kKeyDown:
-      TranslateKeyDown(static_cast<platform::VirtualKey>(message.w), message.l);
-      break;
     case MessageId::kChar:
-      TranslateChar(static_cast<uint8_t>(message.w), message.l);
-      break;
     case MessageId::kKeyUp:
-      TranslateKeyUp(static_cast<platform::VirtualKey>(message.w), message.l);
-      break;
     case MessageId::kMouseButton:
-      TranslateMouseButton(static_cast<int>(message.w));
-      break;
     case MessageId::kMouseWheel:
-      TranslateMouseWheel(static_cast<int>(message.w));
+      if (Hooks().input) Hooks().input(message);
       break;
     case MessageId::kFocus:
       State().focused = message.w != 0;
-      NoteFocusChange(message.w != 0, message.l != 0);
+      if (Hooks().input) Hooks().input(message);
+      break;
+    case MessageId::kEndSignal:
+      EndOnSignal(static_cast<int>(message.w));
       break;
     case MessageId::kClose:
     case MessageId::kQuit:
@@ -175,44 +134,22 @@ void HandleMessage(const platform::Message& message) {
       DrawAll();
       Present();
       break;
-    case MessageId::kBrailleKey:
-      QueueBrailleKey(message);
-      break;
     default:
-      break;  // mouse, focus and the wake-ups are taken by later layers
+      break;  // the wake-ups and the braille keys are taken by listeners
   }
 }
 
 }  // namespace
 
+WindowHooks& Hooks() {
+  static WindowHooks hooks;
+  return hooks;
+}
+
 ConsoleState& State() {
   static ConsoleState state;
   static const DetachSourceAtExit detach;
   return state;
-}
-
-std::array<uint8_t, 16> ParseColourTable(std::string_view text) {
-  std::array<uint8_t, 16> table = kIdentityTable;
-  size_t entry = 0;
-  while (entry < table.size()) {
-    const size_t comma = text.find(',');
-    const std::string_view item = text.substr(0, comma);
-    if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos) break;
-    int value = 0;
-    for (char digit : item) value = std::min(value * 10 + (digit - '0'), 255);
-    table[entry++] = static_cast<uint8_t>(value);
-    if (comma == std::string_view::npos) break;
-    text.remove_prefix(comma + 1);
-  }
-  return table;
-}
-
-std::array<platform::Rgb, 16> ResolveColours(const std::array<uint8_t, 16>& table) {
-  std::array<platform::Rgb, 16> colours{};
-  for (size_t i = 0; i < table.size(); ++i) {
-    colours[i] = table[i] < kPalette.size() ? kPalette[table[i]] : platform::Rgb{0, 0, 0};
-  }
-  return colours;
 }
 
 platform::Rgb ConsoleColour(int index) {
@@ -237,8 +174,7 @@ void OpenConsole() {
   s.display->SetTitle(s.title);
   DrawAll();
   Present();
-  if (s.braille_mode != 0) SetBrailleKeyboardMode(s.braille_mode);
-  BrailleOpen();
+  if (Hooks().opened) Hooks().opened();
 }
 
 void UseDisplay(std::unique_ptr<platform::Display> display) {
@@ -280,7 +216,7 @@ void MoveCursor(int column, int row) {
   s.grid.column = std::clamp(column - 1, 0, kColumns - 1);
   s.grid.row = std::clamp(row - 1, 0, kRows - 1);
   Present();
-  BrailleShowRow(s.grid.row + 1);
+  if (Hooks().row_shown) Hooks().row_shown(s.grid.row + 1);
 }
 
 int CursorColumn() {
@@ -408,16 +344,15 @@ void RepaintConsole() {
   Present();
 }
 
-void ResetConsoleForTests(std::unique_ptr<platform::Display> display) {
+void SetWindowHooks(WindowHooks hooks) {
+  Hooks() = std::move(hooks);
+}
+
+void ResetWindowForTests(std::unique_ptr<platform::Display> display) {
   platform::MessageQueue& queue = platform::Messages();
   queue.SetSource(nullptr);
   queue.SetHandler(nullptr);
   queue.PumpAll();  // drops what an earlier test left behind
-  DiscardQueuedKeys();
-  ResetBrailleKeyboardForTests();
-  UseBrailleDisplayForTests(nullptr);
-  ResetToneForTests();
-  SetEchoTyping(true);
   State() = ConsoleState{};
   State().display = std::move(display);
   ResetProgramEndForTests();

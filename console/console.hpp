@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.hpp"
 #include "console/console_grid.hpp"
 #include "platform/display/display.hpp"
 
@@ -56,6 +57,11 @@ void SetWaveDoneHook(std::function<void(const platform::Message&)> hook);
 [[noreturn]] void CloseConsole();
 void SetExitStatus(int status);
 
+// Ends the program asked to end by a signal from outside: keys dropped, the end hooks run
+// (files written out), then the process dies of that signal. During an end already under
+// way it only returns, and that end dies of the signal when it is done.
+void EndOnSignal(int signal);
+
 // Runs at every normal end: title "Programa terminado", screen dump (ORAVEN_SCREEN_DUMP).
 void RunExitProcedure();
 
@@ -75,17 +81,25 @@ uint64_t ConsoleWindowHandle();
 // Makes the whole window be drawn again (what invalidating it did), at once.
 void RepaintConsole();
 
-// TABCORES: up to 16 whole numbers separated by commas; reading stops at the first entry that
-// is not a whole number ("4, 2" maps only colour 0), the other entries keep their identity.
-std::array<uint8_t, 16> ParseColourTable(std::string_view text);
-
 // RGB of a colour index (0 to 15) as the window shows it, through the remap table.
 platform::Rgb ConsoleColour(int index);
 
-// RGB of each colour index through the remap table; a palette number above 15 is black.
-std::array<platform::Rgb, 16> ResolveColours(const std::array<uint8_t, 16>& table);
+// What the modules above the window hook into it, so that it never calls up into them
+// (installed by ConnectConsole, console/console_setup.*).
+struct WindowHooks {
+  // Key, character, key-up, mouse and focus messages: the key translation.
+  std::function<void(const platform::Message&)> input;
+  // The window has just been created and drawn: the braille display opens.
+  std::function<void()> opened;
+  // A row (1-based) was drawn outside a repaint, or the cursor moved to it.
+  std::function<void(int row)> row_shown;
+  // The user closed the window: the keys typed are dropped before the program ends.
+  std::function<void()> closing;
+};
+void SetWindowHooks(WindowHooks hooks);
 
-// Back to the state of a fresh process with the given display (tests only).
-void ResetConsoleForTests(std::unique_ptr<platform::Display> display);
+// The window and its message queue back to those of a fresh process with the given display;
+// the hooks stay (tests only: ResetConsoleForTests resets the modules above it too).
+void ResetWindowForTests(std::unique_ptr<platform::Display> display);
 
 }  // namespace console

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "console/console.hpp"
+#include "console/colours.hpp"
 #include "console/console_grid.hpp"
 #include "platform/display/display.hpp"
 
 namespace console {
+
+struct WindowHooks;  // console.hpp
 
 struct ConsoleState {
   ConsoleGrid grid;
@@ -19,7 +21,6 @@ struct ConsoleState {
   std::array<platform::Rgb, 16> colours = ResolveColours(
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   platform::DisplayOptions display_options;
-  int braille_mode = 0;
   bool window_created = false;
   bool focused = false;
   bool break_enabled = true;
@@ -29,6 +30,8 @@ struct ConsoleState {
 };
 
 ConsoleState& State();
+// What the modules above the window hooked into it (SetWindowHooks).
+WindowHooks& Hooks();
 
 // The program's end, back to a fresh process (tests only).
 void ResetProgramEndForTests();

@@ -9,6 +9,7 @@
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
 #include "console/key_codes.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/review_hooks.hpp"
 #include "console/settings.hpp"

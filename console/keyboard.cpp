@@ -3,10 +3,8 @@
 
 #include <array>
 
-#include "console/braille_keyboard.hpp"
 #include "console/console.hpp"
 #include "console/key_codes.hpp"
-#include "console/speech_front.hpp"
 
 namespace console {
 namespace {
@@ -30,6 +28,11 @@ KeyQueue& Queue() {
 int64_t last_modifiers = 0;
 int64_t read_modifiers = 0;
 bool ignore_next_mouse = false;
+ChordKeyboard* chords = nullptr;
+
+int ChordMode() {
+  return chords ? chords->Mode() : 0;
+}
 
 bool Append(uint8_t byte) {
   KeyQueue& q = Queue();
@@ -106,12 +109,8 @@ bool IsSystemKey(VirtualKey key, int64_t modifiers) {
 
 // The Alt branch with Ctrl held (AltGr). Returns true when the key was taken.
 bool TranslateCtrlAlt(VirtualKey key) {
-  if (key == VirtualKey::kF12) {
-    SetBrailleKeyboardMode(0);
-    return true;
-  }
-  if (key == VirtualKey::kF11) {
-    SetBrailleKeyboardMode(BrailleKeyboardMode() + 1);
+  if (key == VirtualKey::kF12 || key == VirtualKey::kF11) {
+    if (chords) chords->SetMode(key == VirtualKey::kF12 ? 0 : chords->Mode() + 1);
     return true;
   }
   const uint8_t code = CtrlAltCode(key);
@@ -146,13 +145,6 @@ uint8_t ReadKeyByte() {
   const uint8_t byte = q.bytes[q.head];
   q.head = (q.head + 1) % kKeyQueueSize;
   --q.count;
-  return byte;
-}
-
-uint8_t ReadKeyEchoed() {
-  const uint8_t byte = ReadKeyByte();
-  StopSpeech();
-  SpeakCharacter(byte);
   return byte;
 }
 
@@ -206,7 +198,7 @@ void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
   if (key == VirtualKey::kCancel && BreakEnabled()) CloseConsole();
   const bool ctrl = Held(modifiers, platform::kCtrl);
   if (Held(modifiers, platform::kAlt) && ctrl && TranslateCtrlAlt(key)) return;
-  if (!ctrl && BrailleKeyboardMode() != 0 && GatherChordKey(key)) return;
+  if (!ctrl && ChordMode() != 0 && chords->Gather(key)) return;
   if (Queue().count > kKeyQueueSize - 2) return;
   for (const ExtendedCodes& entry : kExtendedKeys) {
     if (entry.key != key) continue;
@@ -223,7 +215,7 @@ void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
 
 void TranslateChar(uint8_t character, int64_t modifiers) {
   last_modifiers = modifiers;
-  if (BrailleKeyboardMode() != 0 && IsChordCharacter(character)) return;  // typed as chords
+  if (ChordMode() != 0 && chords->IsChordCharacter(character)) return;  // typed as chords
   const bool ctrl = Held(modifiers, platform::kCtrl);
   if (character == kBackspace && ctrl) character = kCtrlBackspace;
   if (character == kEnter && ctrl) character = kCtrlEnter;
@@ -231,9 +223,9 @@ void TranslateChar(uint8_t character, int64_t modifiers) {
 }
 
 void TranslateKeyUp(VirtualKey key, int64_t modifiers) {
-  if (BrailleKeyboardMode() == 0) return;
+  if (ChordMode() == 0) return;
   last_modifiers = modifiers;
-  ReleaseChordKey(key, Held(modifiers, platform::kCtrl));
+  chords->Release(key, Held(modifiers, platform::kCtrl));
 }
 
 void TranslateMouseButton(int button) {
@@ -256,6 +248,36 @@ void NoteFocusChange(bool gained, bool button_held) {
 
 int64_t LastKeyModifiers() {
   return last_modifiers;
+}
+
+void HandleKeyMessage(const platform::Message& message) {
+  using platform::MessageId;
+  switch (message.id) {
+    case MessageId::kKeyDown:
+      TranslateKeyDown(static_cast<VirtualKey>(message.w), message.l);
+      break;
+    case MessageId::kChar:
+      TranslateChar(static_cast<uint8_t>(message.w), message.l);
+      break;
+    case MessageId::kKeyUp:
+      TranslateKeyUp(static_cast<VirtualKey>(message.w), message.l);
+      break;
+    case MessageId::kMouseButton:
+      TranslateMouseButton(static_cast<int>(message.w));
+      break;
+    case MessageId::kMouseWheel:
+      TranslateMouseWheel(static_cast<int>(message.w));
+      break;
+    case MessageId::kFocus:
+      NoteFocusChange(message.w != 0, message.l != 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void UseChordKeyboard(ChordKeyboard* chord_keyboard) {
+  chords = chord_keyboard;
 }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/display/display.hpp"
+#include "platform/message_queue.hpp"
 
 namespace console {
 
@@ -14,9 +15,6 @@ constexpr int kKeyQueueSize = 64;
 bool KeyWaiting();
 // Waits (pumping, caret shown) for a key byte and removes it.
 uint8_t ReadKeyByte();
-// ReadKeyByte, then the speech is cut and the byte spoken with SpeakCharacter; an extended
-// key's 0 is spoken as character 0 and its code must be read with ReadKeyByte.
-uint8_t ReadKeyEchoed();
 // Modifier bits (platform::Modifier) held when the byte last returned by ReadKeyByte was typed.
 int64_t ReadKeyModifiers();
 // Appends a byte when fewer than 64 are queued, then wakes a waiting reader.
@@ -47,5 +45,25 @@ void NoteFocusChange(bool gained, bool button_held);
 
 // Modifier bits of the last key message translated (Shift, Ctrl, Alt held at that moment).
 int64_t LastKeyModifiers();
+
+// The window's key, character, key-up, mouse and focus messages, translated as above.
+void HandleKeyMessage(const platform::Message& message);
+
+// A chord keyboard (the braille one, console/braille_keyboard.*) takes keys before they are
+// translated while its mode is on; Ctrl+Alt+F11 steps its mode, Ctrl+Alt+F12 turns it off.
+class ChordKeyboard {
+ public:
+  virtual ~ChordKeyboard() = default;
+  virtual int Mode() const = 0;  // 0 off
+  virtual void SetMode(int mode) = 0;
+  // Key-down without Ctrl: true when `key` is a chord key and was taken.
+  virtual bool Gather(platform::VirtualKey key) = 0;
+  // Key-up: ends the chord when its last key is released.
+  virtual void Release(platform::VirtualKey key, bool ctrl_held) = 0;
+  // Characters left to the chords while the mode is on.
+  virtual bool IsChordCharacter(uint8_t character) const = 0;
+};
+// Installed by ConnectConsole; none: every key is translated.
+void UseChordKeyboard(ChordKeyboard* chord_keyboard);
 
 }  // namespace console

@@ -6,7 +6,7 @@
 
 #include "console/console.hpp"
 #include "console/console_state.hpp"
-#include "console/keyboard.hpp"
+#include "platform/process/end_signals.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -16,6 +16,7 @@ struct EndState {
   std::vector<std::function<void()>> hooks;
   bool finished = false;
   int exit_status = 0;  // what closing the window ends the program with
+  int pending_signal = 0;  // a signal that came while the hooks ran: the end is its
 };
 
 EndState& End() {
@@ -44,6 +45,7 @@ void FinishProgram() {
   for (auto hook = end.hooks.rbegin(); hook != end.hooks.rend(); ++hook) (*hook)();
   if (State().display) State().display->Release();  // the terminal is back before the dump
   WriteScreenDump();
+  if (end.pending_signal != 0) platform::DieOfSignal(end.pending_signal);
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void FinishProgram() {
 void CloseConsole() {
   ConsoleState& s = State();
   if (s.window_created && s.display) s.display->ShowCaret(false);
-  DiscardQueuedKeys();
+  if (Hooks().closing) Hooks().closing();
   s.window_created = false;
   FinishProgram();
   std::exit(End().exit_status);
@@ -59,6 +61,21 @@ void CloseConsole() {
 
 void SetExitStatus(int status) {
   End().exit_status = status;
+}
+
+void EndOnSignal(int signal) {
+  platform::NoteEndStarted();
+  if (End().finished) {
+    // Pumped by an end that is under way: it finishes first, then dies of the signal.
+    End().pending_signal = signal;
+    return;
+  }
+  ConsoleState& s = State();
+  if (s.window_created && s.display) s.display->ShowCaret(false);
+  if (Hooks().closing) Hooks().closing();
+  s.window_created = false;
+  FinishProgram();
+  platform::DieOfSignal(signal);
 }
 
 void RunExitProcedure() {

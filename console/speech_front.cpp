@@ -7,7 +7,6 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
-#include "console/magnified_line.hpp"
 #include "console/recordings.hpp"
 #include "console/settings.hpp"
 #include "console/speech_host.hpp"
@@ -96,6 +95,15 @@ void SetFolders(std::string_view program_sound_folder) {
   folders.characters = characters.empty() ? folders.letters : WithBackslash(characters);
 }
 
+void SpeakBuiltIn(std::string_view text);
+
+// The built-in voice speaks instead of the engine the settings ask for: the user hears why,
+// once (a line on the console would be cleared by the start-up that follows).
+void SayWhyTheEngineFailed() {
+  const std::string reason = speech::EngineFailureReason();
+  if (!reason.empty()) SpeakBuiltIn(reason + ". Fala a voz interna.");
+}
+
 void StartConfiguredEngine() {
   auto& s = Front();
   s.engine_active = false;
@@ -107,6 +115,7 @@ void StartConfiguredEngine() {
   s.engine_number = SignedSetting("SERVFALA", "TIPOSAPI");
   if (s.engine_number != 4 && rate > 10) rate = 0;
   s.engine_active = speech::StartEngine(voice, rate, pitch, "", s.engine_number);
+  if (!s.engine_active) SayWhyTheEngineFailed();
 }
 
 void SpeakPiece(const SpeechPiece& piece) {
@@ -163,7 +172,16 @@ void SpeakWithEngine(std::string_view text) {
   Front().engine_speaking = true;
 }
 
+std::function<void()>& SpeechStartHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetSpeechStartHook(std::function<void()> hook) {
+  SpeechStartHook() = std::move(hook);
+}
 
 void StartSpeech(int speed, std::string_view program_sound_folder) {
   auto& s = Front();
@@ -172,7 +190,7 @@ void StartSpeech(int speed, std::string_view program_sound_folder) {
     StartWaveOutput();
     s.started = true;
   }
-  StartMagnifiedLine();
+  if (SpeechStartHook()) SpeechStartHook()();
   const std::string legacy = ReadSetting("ORAVEN", "LEGADO");
   SetLegacyFallback(!legacy.empty() && (legacy[0] == 'S' || legacy[0] == 's'));
   if (speed <= 0) speed = SettingNumber(ReadSetting("TRADUTOR", "VELOCIDADE"), 3);

@@ -17,6 +17,9 @@ enum class EngineUse { kBuiltIn, kEngine };
 // Starts speech at speed step `speed` (0: from the settings) with the program's sound folder.
 // A diphone database that cannot start shows two lines, waits for Enter and ends the program.
 void StartSpeech(int speed, std::string_view program_sound_folder);
+// Called by every StartSpeech after the sound is ready: the magnified line reads its settings
+// (installed by ConnectConsole).
+void SetSpeechStartHook(std::function<void()> hook);
 // Restarts with explicit values (voice 0: from the settings); built-in mode unless kEngine.
 void ReconfigureSpeech(int speed, EngineUse use, int engine, int pitch, int rate, int voice);
 void EndSpeech();  // waits for silence, then closes the engine and the diphone voice
@@ -36,6 +39,9 @@ bool SpeechBusy();  // false at once when a key is waiting
 void WaitForSilence();
 void WaitSpeech();  // WaitForSilence, when the engine was given a text since the last one
 void Pause(int milliseconds);  // in steps of 50 ms, none while a key waits
+// Pauses of speech take no time from now on: the fuzz targets run thousands of inputs a
+// second through spoken commands. Tests and benchmarks keep the real pauses.
+void SkipSpeechPauses();
 void Click();
 void Buzz();  // also throws away the keys typed ahead
 void Beep();  // the bell (byte 7 written): a short tone, not waited for, logged "S beep"

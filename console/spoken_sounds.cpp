@@ -37,9 +37,17 @@ void PlayWordBuffer(std::vector<uint8_t>& buffer) {
   buffer.clear();
 }
 
+bool& PausesSkipped() {
+  static bool skipped = false;
+  return skipped;
+}
+
 }  // namespace
 
+void SkipSpeechPauses() { PausesSkipped() = true; }
+
 void Pause(int milliseconds) {
+  if (PausesSkipped()) return;
   for (int step = 0; step < milliseconds / kPauseStep; ++step) {
     if (!KeyWaiting()) WaitPumping(kPauseStep);
   }

@@ -175,6 +175,8 @@ int64_t DrawRandom(State& state, int32_t n) {
   return static_cast<int64_t>((magnitude * state.seed) >> 32);
 }
 
+// The decoded twin of this handler is RunAssign in interpreter/decoded_line.cpp (decoded by
+// DecodeAssign); both must give the same answer.
 bool Seja(State& state, std::string_view args) {
   int slot;
   if (!TakeTarget(state, args, slot) || args.empty()) return false;

@@ -157,11 +157,15 @@ bool FindLabel(State& state, std::string_view name) {
   return true;
 }
 
+// The decoded twin of this handler is RunJump in interpreter/decoded_line.cpp (decoded by
+// DecodeJump); both must give the same answer.
 bool Desvia(State& state, std::string_view args) {
   Text name;
   return TakeLabelName(state, args, name) && FindLabel(state, name.view());
 }
 
+// The decoded twin of this handler is RunJump in interpreter/decoded_line.cpp (decoded by
+// DecodeJump); both must give the same answer.
 bool Chama(State& state, std::string_view args) {
   Text name;
   if (!TakeLabelName(state, args, name)) return false;
@@ -189,6 +193,8 @@ bool Termina(State& state, std::string_view args) {
   return true;
 }
 
+// The decoded twin of this handler is RunIf in interpreter/decoded_line.cpp (decoded by
+// DecodeConditional); both must give the same answer.
 bool Se(State& state, std::string_view args) {
   bool truth;
   if (!EvaluateCondition(state, args, truth)) return false;
@@ -203,6 +209,8 @@ bool Senao(State& state, std::string_view args) {
   return true;
 }
 
+// The decoded twin of this handler is RunWhile in interpreter/decoded_line.cpp (decoded by
+// DecodeConditional); both must give the same answer.
 bool Enquanto(State& state, std::string_view args) {
   bool truth;
   if (!EvaluateCondition(state, args, truth)) return false;
@@ -210,6 +218,8 @@ bool Enquanto(State& state, std::string_view args) {
   return true;
 }
 
+// The decoded twin of this handler is RunEnd in interpreter/decoded_line.cpp (decoded by
+// DecodeEnd); both must give the same answer.
 bool Fim(State& state, std::string_view args) {
   if (args.empty()) return false;
   const bool loop = EqualsFolded(args, "ENQUANTO");
@@ -226,6 +236,8 @@ bool Fim(State& state, std::string_view args) {
   return ContinueRepeat(state, rest);
 }
 
+// The decoded twin of this handler is RunRepeat in interpreter/decoded_line.cpp (decoded by
+// DecodeRepeat); both must give the same answer.
 bool Repete(State& state, std::string_view args) {
   int slot;
   Text count_text;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
@@ -12,6 +13,7 @@
 #include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
 #include "platform/files/path_mapper.hpp"
+#include "platform/process/end_signals.hpp"
 
 namespace interpreter {
 namespace {
@@ -52,6 +54,9 @@ void ReportOutcome(const State& state, const Outcome& outcome) {
 
 void RunEntry(std::string_view title, std::span<const std::string_view> lines,
               std::vector<std::string> params) {
+  // Before the console opens, so that the terminal's own guard hands these signals on to us.
+  platform::CatchEndSignals();
+  console::ConnectConsole();
   State& state = Interpreter();
   ResetState(state);
   state.params = std::move(params);

@@ -1,13 +1,15 @@
-// LE: reading lines, keys and the mouse position from the console into variables.
+// LE: reading lines, keys and the mouse position from the console, and lines from channels,
+// into variables.
 #include "interpreter/read_commands.hpp"
 
 #include <string>
 
 #include "console/console.hpp"
 #include "console/field_editor.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
-#include "interpreter/console_commands.hpp"
+#include "interpreter/write_commands.hpp"
 #include "interpreter/readers.hpp"
 #include "platform/process/piped_program.hpp"
 
@@ -36,7 +38,7 @@ std::string ReadHiddenLine() {
   return WithoutLineEnd(line);
 }
 
-std::string ReadLineIn(ReadMode mode, const Text& current) {
+std::string ReadLineIn(State& state, ReadMode mode, const Text& current) {
   switch (mode) {
     case ReadMode::kSilent:
       return WithoutLineEnd(console::ReadRawLine());
@@ -46,7 +48,11 @@ std::string ReadLineIn(ReadMode mode, const Text& current) {
       std::string text = current.str();
       const uint8_t key =
           console::EditField(text, console::CursorColumn(), console::CursorRow(), kEditLimit);
-      return key == 27 ? std::string() : text;
+      // Esc gives the empty text, as a blanked field does; the check status tells them apart
+      // so that a script can keep the old value when the user gave up.
+      if (key != 27) return text;
+      state.check_status = 1;
+      return std::string();
     }
     case ReadMode::kSpoken:
       break;
@@ -104,7 +110,8 @@ bool ReadIntoTarget(State& state, std::string_view args, ReadMode mode, ReadWhat
   int slot = 0;
   if (!TakeTarget(state, args, slot)) return false;  // text after the target is ignored
   const std::string value =
-      what == ReadWhat::kKey ? ReadKeyIn(mode, flags) : ReadLineIn(mode, state.Variable(slot));
+      what == ReadWhat::kKey ? ReadKeyIn(mode, flags)
+                             : ReadLineIn(state, mode, state.Variable(slot));
   Store(state, slot, value);
   return true;
 }
@@ -123,6 +130,21 @@ bool ReadMousePosition(State& state, std::string_view args) {
   Store(state, x_slot, std::to_string(position ? position->x : 0));
   Store(state, y_slot, std::to_string(position ? position->y : 0));
   return args.empty();
+}
+
+// LE #n var: the next line of the channel. A channel that is not open fails like ESCREVE
+// does on one, instead of reading from nothing.
+bool ReadChannelLine(State& state, std::string_view args) {
+  int channel, slot;
+  if (!TakeChannel(args, channel)) return false;
+  if (args.empty()) return FailFileChannel();
+  if (!TakeTarget(state, args, slot)) return false;
+  Channel* open = state.channels[channel].get();
+  if (open == nullptr) return FailFileChannel();
+  std::string line;
+  state.check_status = open->ReadLine(line);
+  state.Variable(slot) = Text::Own(std::move(line));
+  return true;
 }
 
 // The forms in the order they are recognised.

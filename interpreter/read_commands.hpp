@@ -1,5 +1,6 @@
-// LE in its console forms: a line (spoken, silent, hidden or edited), a key with or without
-// its modifier flags, the mouse position; and the LE handler that picks the form.
+// LE in all its forms: a line (spoken, silent, hidden or edited), a key with or without its
+// modifier flags, the mouse position, a channel's next line; and the LE handler that picks
+// the form.
 #pragma once
 
 #include <string_view>
@@ -25,6 +26,8 @@ bool ReadMousePosition(State& state, std::string_view args);
 // The key code text of a key read from the console ("#13", "#0#72", "x", "010#1").
 std::string KeyCodeText(uint8_t byte, uint8_t extended_code, int64_t modifiers, KeyFlags flags);
 
+// LE #n target: the next line of a file or network channel into the target.
+bool ReadChannelLine(State& state, std::string_view args);
 bool Le(State& state, std::string_view args);
 
 CommandFamily ReadCommands();

@@ -4,7 +4,9 @@
 #include <array>
 #include <exception>
 
+#include "console/console.hpp"
 #include "console/speech_front.hpp"
+#include "platform/process/end_signals.hpp"
 
 namespace interpreter {
 
@@ -19,6 +21,8 @@ Outcome RunProgram(State& state) {
   if (!state.plain_reading) state.decoded.resize(static_cast<size_t>(state.line_count));
   while (state.current_line <= state.line_count && !state.stop_request && !state.run_failure) {
     ExecuteStoredLine(state, state.current_line);
+    // A script that computes without waiting still hears a signal that asks it to end.
+    if (platform::EndSignalReceived() != 0) console::PumpAllMessages();
     if (!state.stop_request && !state.run_failure) ++state.current_line;
   }
   state.decoded.clear();

@@ -1,5 +1,4 @@
-// The commands that speak, sound and shape the console window: FALA, SOLETRA, FALAHORA,
-// TELA, COR, FUNDO, TITULO, BIPA, MENSAGEM and ESPERA.
+// The commands that speak and sound: FALA, SOLETRA, FALAHORA, BIPA and MENSAGEM.
 #pragma once
 
 #include <string_view>
@@ -12,13 +11,8 @@ namespace interpreter {
 bool Fala(State& state, std::string_view args);
 bool Soletra(State& state, std::string_view args);
 bool FalaHora(State& state, std::string_view args);
-bool Tela(State& state, std::string_view args);
-bool Cor(State& state, std::string_view args);
-bool Fundo(State& state, std::string_view args);
-bool Titulo(State& state, std::string_view args);
 bool Bipa(State& state, std::string_view args);
 bool Mensagem(State& state, std::string_view args);
-bool Espera(State& state, std::string_view args);
 
 CommandFamily SpeechCommands();
 

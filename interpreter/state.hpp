@@ -49,6 +49,10 @@ class Channel {
 struct NamedList {
   std::string name;  // empty: the slot is free
   std::vector<Text> items;
+  // Where each text first appears among the items, for LISTA PROCURA; built on its first use
+  // and kept while items are only appended (a removal drops it).
+  std::unordered_map<std::string, size_t> first_of;
+  bool indexed = false;
 };
 
 // Hash that lets string_views look up string keys without building a string.

@@ -29,6 +29,8 @@ enum class MessageId : uint32_t {
   kWakeSpeech = 1123,  // posted by StopSpeech
   kWakeEngine = 2980,  // posted by the speech engines
   kMediaWake = 2990,   // posted by the media players' threads: their events wait
+  kEndSignal = 2995,   // w: the signal (SIGTERM, SIGHUP, SIGINT) that asks the program to end
+  kGuideLoad = 2996,   // posted by the guide loader's thread: w percent, or -1 done (l outcome)
   kAccessibleEvent = 2577,  // posted by the accessibility backend: events are waiting
   kBrailleKey = 0xC0B1,     // the registered "orLinBrl": a braille display's key (w type, l code)
 };

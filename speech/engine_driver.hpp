@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace speech {
@@ -18,6 +19,8 @@ class EngineDriver {
   virtual bool Busy(BusyScope scope) = 0;
   virtual void Stop() = 0;
   virtual void Close() = 0;
+  // Why the last start failed, in Portuguese (Windows-1252); empty when the driver cannot say.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 enum class EngineKind { kPortuguese, kSapi4, kSapi54, kSapi5 };

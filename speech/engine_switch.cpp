@@ -97,6 +97,10 @@ bool StartEngine(int voice, int rate, int pitch, std::string_view output_file, i
   return ready;
 }
 
+std::string EngineFailureReason() {
+  return Driver().FailureReason();
+}
+
 void SpeakText(std::string_view text) {
   Driver().Speak(text);
 }

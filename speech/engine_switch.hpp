@@ -3,6 +3,7 @@
 // any other number SAPI 5).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "speech/engine_driver.hpp"
@@ -15,5 +16,7 @@ void SpeakText(std::string_view text);  // Windows-1252
 bool IsSpeaking(BusyScope scope);
 void StopSpeaking();
 void CloseEngine();
+// After a failed StartEngine: why, in Portuguese, or empty when the engine gives no reason.
+std::string EngineFailureReason();
 
 }  // namespace speech

@@ -14,9 +14,11 @@ packages=(
   openssl libssl3 python3
   libatspi2.0-dev at-spi2-core dbus-x11 zenity libjpeg62-turbo-dev
   libbrlapi-dev brltty
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xdg-utils
   stress-ng
+  libexpat1-dev zlib1g-dev
+  wbrazilian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 # programs that need them are built.
 set -euo pipefail
 build=${1:-build}
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 drive_c=${ORAVEN_C:-$data_home/oraven/c}
 for folder in telmar/scripts telmar/som/letras telmar/som/difones telvi/som windows; do
@@ -59,24 +60,25 @@ if [ -f "$build/libmbrola.so" ]; then
 fi
 
 # The default settings file speaks through espeak-ng's Brazilian Portuguese voice (engine 5,
-# voice 1) and names the voice data folders. Written only when the folder holds no settings
-# file under any spelling of its name, so a user's own file is never touched. ASCII with CR LF
+# voice 1), names the voice data folders, and has the Portuguese engine (engine 3) read money,
+# dates, times and percentages as people say them (BREVOTTS LEITURA=NATURAL). Written only
+# when the folder holds no settings file under any spelling of its name, so a user's own file
+# is never touched. ASCII with CR LF
 # is valid Windows-1252; it is written aside and moved in, never left half written.
 settings=${XDG_CONFIG_HOME:-$HOME/.config}/oraven
 if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   partial=$(mktemp "$settings/.Oraven.ini.XXXXXX")
   printf '%s\r\n' '[TRADUTOR]' 'SAPI=S' 'dirLetras=c:\telmar\som\letras' \
     'DIRLETRAS=c:\telmar\som\letras' 'DIRDIFONES=c:\telmar\som\difones' '' \
-    '[SERVFALA]' 'TIPOSAPI=5' 'VOZ=1' > "$partial"
+    '[SERVFALA]' 'TIPOSAPI=5' 'VOZ=1' '' '[BREVOTTS]' 'LEITURA=NATURAL' > "$partial"
   mv -n "$partial" "$settings/Oraven.ini"
   rm -f "$partial"
 fi
 
-# Links that stand for the environment's programs: the TV script starts c:\telvi\wget.exe,
-# the player c:\telvi\mplayer\mplayer.exe and the downloader c:\telvi\tlvrip. A program
-# started through a link keeps the link's name in the process list. The tlvrip link is made
-# even before tlvrip is built. Nothing that is already there (a user's file or own link) is
-# replaced.
+# Links that stand for the environment's programs: the TV script starts c:\telvi\wget.exe
+# and the downloader c:\telvi\tlvrip. A program started through a link keeps the link's name
+# in the process list. The tlvrip link is made even before tlvrip is built. Nothing that is
+# already there (a user's file or own link) is replaced.
 link_program() {
   local target=$1 link=$drive_c/$2
   [ -n "$target" ] || return 0
@@ -85,11 +87,30 @@ link_program() {
   ln -s "$target" "$link"
 }
 link_program "$(command -v wget || true)" telvi/wget.exe
-link_program "$(command -v mpv || true)" telvi/mplayer/mplayer.exe
+
+# The default player c:\telvi\mplayer\mplayer.exe is a small launcher of mpv (quiet, Esc
+# quits, addresses after "--"), with its key file beside it; both are replaced only while they
+# are what we installed. The bare link to mpv of earlier setups is ours and makes way for it;
+# any other link there is the user's and stays (a copy through it would overwrite its target).
+install_player() {
+  local player=$drive_c/telvi/mplayer/mplayer.exe stage
+  if [ -L "$player" ]; then
+    [ "$(basename "$(readlink -f "$player")")" = mpv ] || return 0
+    rm -f "$player"
+  fi
+  stage=$(mktemp -d)
+  cp "$source_dir/tools/player/telvi-player.sh" "$stage/mplayer.exe"
+  cp "$source_dir/tools/player/teclas.conf" "$stage/teclas.conf"
+  chmod 755 "$stage/mplayer.exe"
+  install_voice_data "$stage" telvi/mplayer
+  rm -rf "$stage"
+}
 case $build in
   /*) link_program "$build/tlvrip" telvi/tlvrip ;;
   *) link_program "$PWD/$build/tlvrip" telvi/tlvrip ;;
 esac
+
+install_player
 
 # The TV script's folders, which it writes into but never creates: the local copies of the
 # lists and the default download folder of group downloads.
@@ -111,4 +132,4 @@ fi
 # The Brevo engine's data files (rules, exceptions, abbreviations, prosody, diphone list and
 # the phoneme set they share with the voice), from the sources, into c:\telmar\brevotts\;
 # files a user edited stay as they are.
-install_voice_data "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/brevo" telmar/brevotts
+install_voice_data "$source_dir/data/brevo" telmar/brevotts

@@ -2,6 +2,7 @@
 #include "commands/net/connection.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/console.hpp"
@@ -32,6 +33,27 @@ void ReadNetworkTimeout() {
       !text.empty() && interpreter::ParseIntegerText(text, value) ? value : kDefaultNetworkTimeout;
 }
 
+// "CONNECT,HEAD,SILENCE" in milliseconds; a missing or bad field keeps its default.
+NetworkLimits ReadLimits() {
+  NetworkLimits limits;
+  const char* text = std::getenv("ORAVEN_NET_LIMITS");
+  if (text == nullptr) return limits;
+  milliseconds* fields[] = {&limits.connect, &limits.head, &limits.silence};
+  std::string_view rest = text;
+  for (milliseconds* field : fields) {
+    const size_t comma = rest.find(',');
+    int32_t value = 0;
+    if (interpreter::ParseIntegerText(rest.substr(0, comma), value) && value > 0) {
+      *field = milliseconds(value);
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return limits;
+}
+
+bool Stopped(const StopCheck& stop) { return stop && stop(); }
+
 milliseconds Left(Clock::time_point deadline) {
   return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
 }
@@ -47,7 +69,8 @@ void ShowTlsError(int code) {
 }
 
 // The address of host, looked up while the console's messages keep being pumped.
-std::optional<platform::net::Ipv4> Resolve(const std::string& host, Clock::time_point deadline) {
+std::optional<platform::net::Ipv4> Resolve(const std::string& host, Clock::time_point deadline,
+                                           const StopCheck& stop) {
   if (!host.empty() && host[0] >= '0' && host[0] <= '9') {
     if (auto dotted = platform::net::ParseDottedAddress(host)) return dotted;
   }
@@ -64,12 +87,13 @@ std::optional<platform::net::Ipv4> Resolve(const std::string& host, Clock::time_
         return std::nullopt;
       case platform::net::NameLookup::Answer::kRunning:
         console::PumpAllMessages();
+        if (Stopped(stop)) return std::nullopt;
         break;
     }
   }
 }
 
-bool FinishConnecting(int socket, Clock::time_point deadline) {
+bool FinishConnecting(int socket, Clock::time_point deadline, const StopCheck& stop) {
   for (;;) {
     const milliseconds step = StepBefore(deadline);
     if (step.count() <= 0) return false;
@@ -77,10 +101,12 @@ bool FinishConnecting(int socket, Clock::time_point deadline) {
     if (!done) return false;
     if (*done) return true;
     console::PumpAllMessages();
+    if (Stopped(stop)) return false;
   }
 }
 
-bool Handshake(platform::net::TlsSession& tls, int socket, Clock::time_point deadline) {
+bool Handshake(platform::net::TlsSession& tls, int socket, Clock::time_point deadline,
+               const StopCheck& stop) {
   for (;;) {
     const TlsIo io = tls.Handshake();
     if (io.result > 0) return true;
@@ -90,6 +116,7 @@ bool Handshake(platform::net::TlsSession& tls, int socket, Clock::time_point dea
     const milliseconds step = StepBefore(deadline);
     if (step.count() <= 0) return false;
     WaitStep(socket, io.code == platform::net::kTlsWantRead ? Ready::kRead : Ready::kWrite, step);
+    if (Stopped(stop)) return false;
   }
 }
 
@@ -101,6 +128,17 @@ void WaitStep(int socket, Ready what, milliseconds step) {
 }
 
 int64_t NetworkTimeout() { return CurrentTimeout(); }
+
+namespace {
+NetworkLimits& CurrentLimits() {
+  static NetworkLimits limits = ReadLimits();
+  return limits;
+}
+}  // namespace
+
+const NetworkLimits& Limits() { return CurrentLimits(); }
+
+void SetLimits(const NetworkLimits& limits) { CurrentLimits() = limits; }
 
 const LastAddresses& LastAddressesSeen() { return Last(); }
 
@@ -175,7 +213,7 @@ Arrival Connection::ReceiveTls(milliseconds patience) {
 }
 
 std::optional<uint8_t> Connection::ReadByte() {
-  if (position_ >= count_ && Fill(kSilenceLimit) != Arrival::kData) return std::nullopt;
+  if (position_ >= count_ && Fill(Limits().silence) != Arrival::kData) return std::nullopt;
   return static_cast<uint8_t>(buffer_[position_++]);
 }
 
@@ -185,25 +223,42 @@ bool Connection::ReadLine(std::string& line, const LineRules& rules) {
   bool cut = false;
   auto last_byte = Clock::now();
   for (;;) {
+    if (rules.deadline && Clock::now() >= *rules.deadline) return false;
+    if (position_ < count_) {
+      // What the reader holds, up to the line end, in one piece.
+      const char* start = buffer_ + position_;
+      const size_t available = count_ - position_;
+      const void* end = std::memchr(start, '\n', available);
+      const size_t piece = end != nullptr ? static_cast<const char*>(end) - start : available;
+      const size_t room = rules.longest - std::min(rules.longest, line.size());
+      line.append(start, std::min(piece, room));
+      position_ += piece;
+      last_byte = Clock::now();
+      if (piece > room) {
+        if (rules.longer_fails) {
+          position_ -= piece - room - 1;  // the bytes after the first one too many stay
+          if (rules.too_long != nullptr) *rules.too_long = true;
+          return false;
+        }
+        cut = true;
+      }
+      if (end != nullptr) {
+        ++position_;
+        break;
+      }
+      continue;
+    }
     if (!HasData()) {
       if (rules.silence && Clock::now() - last_byte >= *rules.silence) return false;
-      WaitStep(socket_, Ready::kRead);
+      WaitStep(socket_, Ready::kRead,
+               rules.deadline ? std::max(StepBefore(*rules.deadline), milliseconds(1)) : kWaitStep);
+      if (Stopped(rules.stop)) return false;
       if (rules.limit != 0 && ++empty_polls > 10 * rules.limit) return false;
       continue;
     }
-    const std::optional<uint8_t> byte = ReadByte();
-    if (!byte) {
+    if (Fill(Limits().silence) != Arrival::kData) {
       if (line.empty() && !cut) return false;
       break;
-    }
-    last_byte = Clock::now();
-    if (*byte == '\n') break;
-    if (line.size() < rules.longest) {
-      line.push_back(static_cast<char>(*byte));
-    } else if (rules.longer_fails) {
-      return false;
-    } else {
-      cut = true;
     }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -237,7 +292,7 @@ bool Connection::Send(std::string_view text) {
       progress = Clock::now();
       continue;
     }
-    if (Clock::now() - progress >= kSilenceLimit) break;
+    if (Clock::now() - progress >= Limits().silence) break;
     WaitStep(socket_, Ready::kWrite);
   }
   return total > 0;
@@ -261,16 +316,17 @@ std::optional<platform::net::Ipv4> Connection::PeerAddress() const {
   return *address;
 }
 
-std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Security security) {
+std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Security security,
+                                    const StopCheck& stop) {
   ReadNetworkTimeout();
-  const auto deadline = Clock::now() + kConnectLimit;
-  const auto address = Resolve(host, deadline);
+  const auto deadline = Clock::now() + Limits().connect;
+  const auto address = Resolve(host, deadline, stop);
   if (!address) return nullptr;
   Last().remote = *address;
   auto started = platform::net::StartConnect(*address, port);
   if (!started) return nullptr;
   const int socket = *started;
-  if (!FinishConnecting(socket, deadline)) {
+  if (!FinishConnecting(socket, deadline, stop)) {
     platform::net::CloseSocket(socket);
     return nullptr;
   }
@@ -278,7 +334,7 @@ std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Secu
   std::unique_ptr<platform::net::TlsSession> tls;
   if (security == Security::kTls) {
     tls = platform::net::NewTlsSession(socket, host);
-    if (!tls || !Handshake(*tls, socket, deadline)) {
+    if (!tls || !Handshake(*tls, socket, deadline, stop)) {
       tls.reset();
       platform::net::CloseSocket(socket);
       return nullptr;

@@ -2,11 +2,13 @@
 // optionally TLS, each with its own 4,096-byte line reader. Every wait pauses in steps of at
 // most 100 ms and pumps the console's messages between them, so speech, keys and the window
 // stay alive while the network is slow; connecting gives up after 20 seconds, a read after
-// 60 seconds in which nothing arrived.
+// 60 seconds in which nothing arrived (NetworkLimits). A wait can also be given a check that
+// ends it early (the user's Esc), asked between steps.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +22,21 @@ namespace commands::net {
 using std::chrono::milliseconds;
 
 constexpr size_t kReaderSize = 4096;
-constexpr milliseconds kConnectLimit{20000};
-constexpr milliseconds kSilenceLimit{60000};
 constexpr milliseconds kWaitStep{100};
+
+// How long the network is waited for. ORAVEN_NET_LIMITS="CONNECT,HEAD,SILENCE" in
+// milliseconds, read once, replaces the defaults (tests use it to take milliseconds).
+struct NetworkLimits {
+  milliseconds connect{20000};  // name lookup, connection and TLS handshake together
+  milliseconds head{20000};     // a download's whole answer head
+  milliseconds silence{60000};  // a read in which nothing arrives
+};
+const NetworkLimits& Limits();
+// Replaces the limits for the rest of the process (tests inside one process).
+void SetLimits(const NetworkLimits& limits);
+
+// Asked between the steps of a wait: true ends the wait (the user gave up).
+using StopCheck = std::function<bool()>;
 constexpr int64_t kDefaultNetworkTimeout = 20000;  // microseconds
 // A line longer than this is cut: the rest of it is read and dropped, so that no peer can
 // make a line fill the memory.
@@ -46,7 +60,7 @@ class Connection {
   bool Readable();
   // Bytes in the reader, or Readable().
   bool HasData();
-  // The next byte; nullopt when the connection ended, failed, or stayed silent for 60 s.
+  // The next byte; nullopt when the connection ended, failed, or stayed silent too long.
   std::optional<uint8_t> ReadByte();
   // The next line without its LF and one final CR, read by `rules`. False on giving up, and
   // when the connection ended before any byte of the line.
@@ -55,6 +69,9 @@ class Connection {
     std::optional<milliseconds> silence;  // gives up when no byte came for that long
     size_t longest = kLineLimit;          // bytes kept of a line; the rest is read and dropped
     bool longer_fails = false;            // a longer line gives up instead
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // gives up after it
+    StopCheck stop;                       // asked while waiting: true gives up
+    bool* too_long = nullptr;             // set when a longer_fails line gave up
   };
   bool ReadLine(std::string& line, const LineRules& rules);
 
@@ -85,8 +102,9 @@ class Connection {
 
 // Connects to host:port, with a TLS handshake sending the host as its server name when asked.
 // A host that starts with a digit is taken first as a dotted address. nullptr on failure,
-// also after 20 seconds without an answer.
-std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Security security);
+// after the connect limit without an answer, and when `stop` answers true.
+std::unique_ptr<Connection> Connect(const std::string& host, uint16_t port, Security security,
+                                    const StopCheck& stop = {});
 
 // Listens on port (backlog 3), waits without a time limit for one client and stops listening.
 std::unique_ptr<Connection> ServeOne(uint16_t port);

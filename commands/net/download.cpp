@@ -1,4 +1,9 @@
 // TRAZDAREDE's download: request, response head, redirects, body loop, progress and keys.
+//
+// What arrives goes to NAME.part beside the destination, and the destination is replaced by
+// it only when the body is whole (its announced length reached, or the last chunk seen), so a
+// cut body, a stop or a lying server never leaves less than there was. A later download
+// resumes NAME.part, and only from an answer that starts where it was asked to.
 #include "commands/net/download.hpp"
 
 #include <cstdio>
@@ -6,11 +11,14 @@
 #include <memory>
 
 #include "commands/file_commands.hpp"
+#include "commands/net/chunked_body.hpp"
 #include "commands/net/connection.hpp"
 #include "commands/net/http_response.hpp"
 #include "console/console.hpp"
+#include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
+#include "interpreter/text.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands::net {
@@ -23,64 +31,111 @@ constexpr uint8_t kEscape = 27;
 constexpr uint8_t kSpace = 32;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-// The destination file. An existing file is opened for reading and writing before anything is
-// asked of the server, and is changed only once an answer brings the file's own content.
+// Where a download resumes from.
+enum class Resume { kNothing, kPart, kDestination };
+
+// The destination and its partial file. Nothing is written before an answer brings the
+// file's own content; the destination itself is only ever replaced whole, by a rename.
 class Destination {
  public:
   explicit Destination(std::string name) : name_(std::move(name)) {}
-  ~Destination() { Close(); }
+  ~Destination() { CloseFile(); }
 
-  // False when the file exists but cannot be written (a folder, a read-only file).
+  // False when the destination or its partial file exists but cannot be written (a folder,
+  // a read-only file, a device).
   bool Prepare() {
     host_ = platform::MapPath(name_);
     if (host_.empty()) return false;
-    std::error_code error;
-    const fs::file_status status = fs::status(host_, error);
-    if (!fs::exists(status)) return true;
-    // Read-only means read-only for everyone, as the attribute does where scripts come from.
-    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (fs::is_directory(status) || (status.permissions() & writable) == fs::perms::none) {
-      return false;
+    part_ = host_ + ".part";
+    int64_t size = 0;
+    if (!Usable(part_, size)) return false;
+    if (size >= 0) {
+      resume_ = Resume::kPart;
+      resume_offset_ = size;
     }
-    file_ = std::fopen(host_.c_str(), "r+b");
-    if (file_ == nullptr) return false;
-    const auto size = fs::file_size(host_, error);
-    resume_offset_ = error ? 0 : static_cast<int64_t>(size);
-    existed_ = true;
+    if (!Usable(host_, size)) return false;
+    if (size >= 0 && resume_ == Resume::kNothing) {
+      // A file under the full name may be the partial download of an earlier version, or
+      // whole: asking for what follows it tells (a 206, or a 416 for a whole one).
+      resume_ = Resume::kDestination;
+      resume_offset_ = size;
+    }
     return true;
   }
 
-  bool existed() const { return existed_; }
+  Resume resume() const { return resume_; }
   int64_t resume_offset() const { return resume_offset_; }
   const std::string& name() const { return name_; }
 
-  // 200: the file is made anew, nothing is resumed.
+  // 200: the partial file is made anew.
   bool StartWhole() {
-    Close();
     resume_offset_ = 0;
     return Open("wb");
   }
-  // 206: the body goes after the bytes already there.
+  // 206: the body goes after the bytes already there (a copy of the destination's, when the
+  // resume is from it).
   bool StartAppend() {
-    if (file_ == nullptr) {
-      resume_offset_ = 0;
-      return Open("wb");
+    if (resume_ == Resume::kDestination) {
+      std::error_code error;
+      fs::copy_file(host_, part_, fs::copy_options::overwrite_existing, error);
+      if (error) return false;
     }
-    return resume_offset_ == 0 || std::fseek(file_, resume_offset_, SEEK_SET) == 0;
+    if (resume_ == Resume::kNothing) return Open("wb");
+    if (!Open("r+b")) return false;
+    return std::fseek(file_, resume_offset_, SEEK_SET) == 0;
   }
   // The text page: made anew.
-  bool StartText() {
-    Close();
-    return Open("wb");
-  }
+  bool StartText() { return Open("wb"); }
 
   bool Write(const char* bytes, size_t count) {
     return std::fwrite(bytes, 1, count, file_) == count;
   }
 
-  // Closes the file; false when what was written could not all reach it.
-  bool Close() {
+  bool started() const { return file_ != nullptr; }
+
+  // Closes the partial file; when the download is whole it replaces the destination. False
+  // when the written bytes could not all reach the disk or the replacement failed. A partial
+  // file that is not whole stays for the next download to resume.
+  bool Finish(bool whole) {
+    const bool closed = CloseFile();
+    return whole && closed && Promote();
+  }
+
+  // The partial file becomes the destination.
+  bool Promote() {
+    std::error_code error;
+    fs::rename(part_, host_, error);
+    return !error;
+  }
+
+ private:
+  // False for an existing path that cannot be written; `size` is its size, -1 when missing.
+  static bool Usable(const std::string& path, int64_t& size) {
+    size = -1;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return true;
+    // Read-only means read-only for everyone, as the attribute does where scripts come from.
+    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (!fs::is_regular_file(status) || (status.permissions() & writable) == fs::perms::none) {
+      return false;
+    }
+    const auto bytes = fs::file_size(path, error);
+    size = error ? 0 : static_cast<int64_t>(bytes);
+    return true;
+  }
+
+  bool Open(const char* mode) {
+    CloseFile();
+    file_ = std::fopen(part_.c_str(), mode);
+    if (file_ == nullptr) return false;
+    std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+    return true;
+  }
+
+  bool CloseFile() {
     if (file_ == nullptr) return true;
     const bool flushed = std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
@@ -88,19 +143,12 @@ class Destination {
     return flushed && closed;
   }
 
- private:
-  bool Open(const char* mode) {
-    file_ = std::fopen(host_.c_str(), mode);
-    if (file_ == nullptr) return false;
-    std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
-    return true;
-  }
-
   std::string name_;
   std::string host_;
+  std::string part_;
   std::FILE* file_ = nullptr;
+  Resume resume_ = Resume::kNothing;
   int64_t resume_offset_ = 0;
-  bool existed_ = false;
 };
 
 bool SendRequest(Connection& connection, const std::vector<std::string>& lines) {
@@ -109,27 +157,28 @@ bool SendRequest(Connection& connection, const std::vector<std::string>& lines) 
   return connection.Send(request);
 }
 
-std::unique_ptr<Connection> Open(const HttpAddress& address) {
+std::unique_ptr<Connection> Open(const HttpAddress& address, const StopCheck& stop) {
   const std::optional<uint16_t> port = HttpPort(address);
   if (!port) return nullptr;
-  return Connect(address.host, *port, address.https ? Security::kTls : Security::kPlain);
+  return Connect(address.host, *port, address.https ? Security::kTls : Security::kPlain, stop);
 }
 
-// The lines of an answer's head: 60 s of silence or more than 16 MiB in all give up.
-Connection::LineRules HeadLines() {
+// The lines of an answer's head: the whole head within the head limit, at most 16 MiB.
+Connection::LineRules HeadLines(const StopCheck& stop) {
   Connection::LineRules rules;
-  rules.silence = kSilenceLimit;
+  rules.deadline = Clock::now() + Limits().head;
   rules.longest = kHeadLimit;
   rules.longer_fails = true;
+  rules.stop = stop;
   return rules;
 }
 
 // Reads the head of the answer: status line, then headers up to the empty line, stopping at
-// a Location header (which redirects at once). False when the connection ended or fell silent
-// for 60 seconds before the head was complete, when the head grew beyond 16 MiB, or when the
-// status line carried no code.
-bool ReadHead(Connection& connection, ResponseHead& head) {
-  Connection::LineRules rules = HeadLines();
+// a Location header (which redirects at once). False when the connection ended, the head
+// took longer than the head limit or grew beyond 16 MiB, the user stopped, or the status line
+// carried no code.
+bool ReadHead(Connection& connection, ResponseHead& head, const StopCheck& stop) {
+  Connection::LineRules rules = HeadLines(stop);
   std::string line;
   auto next_line = [&] {
     if (!connection.ReadLine(line, rules)) return false;
@@ -149,41 +198,90 @@ bool ReadHead(Connection& connection, ResponseHead& head) {
   }
 }
 
-// Fills `block` with up to `size` bytes. A block that has bytes ends early when the server
-// pauses for a wait step, so keys act between blocks even on a server that drips; `ended` is
-// set when the connection closed, or stayed silent for 60 seconds.
-size_t ReadBlock(Connection& connection, char* block, size_t size, bool& ended) {
-  size_t got = 0;
-  while (got < size) {
-    got += connection.TakeBuffered(block + got, size - got);
-    if (got == size) break;
-    const Arrival arrival = connection.Fill(got == 0 ? kSilenceLimit : kWaitStep);
-    if (arrival == Arrival::kClosed || (arrival == Arrival::kQuiet && got == 0)) {
-      ended = true;
-      break;
+// The body as it arrives: up to a known length, chunked, or until the connection closes.
+class BodyReader {
+ public:
+  BodyReader(Connection& connection, bool chunked, std::optional<int64_t> length)
+      : connection_(connection), chunked_(chunked), remaining_(length) {}
+
+  // What one call found besides the bytes it gives.
+  enum class Found { kBytes, kQuiet, kEnd };
+
+  // Fills `out` with up to `size` body bytes. Returns when the block is full, the body is
+  // whole, the connection ended (kEnd), or the server paused: after a wait step with bytes
+  // (kBytes), or with none (kQuiet), so keys and the silence limit are looked at in between.
+  Found Read(char* out, size_t size, size_t& got) {
+    got = 0;
+    for (;;) {
+      got += TakeDecoded(out + got, size - got);
+      if (got == size || Whole()) return Found::kBytes;
+      if (chunked_ && decoder_.failed()) return Found::kEnd;
+      const Arrival arrival = connection_.Fill(kWaitStep);
+      if (arrival == Arrival::kClosed) {
+        closed_ = true;
+        return got > 0 ? Found::kBytes : Found::kEnd;
+      }
+      if (arrival == Arrival::kQuiet) return got > 0 ? Found::kBytes : Found::kQuiet;
     }
-    if (arrival == Arrival::kQuiet) break;
   }
-  return got;
-}
+
+  // The body is all here: its length reached, or the last chunk read.
+  bool Whole() const {
+    if (chunked_) return decoder_.finished() && decoded_.size() == decoded_at_;
+    return remaining_ && *remaining_ == 0;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  // Body bytes already received, without waiting.
+  size_t TakeDecoded(char* out, size_t size) {
+    if (!chunked_) {
+      if (remaining_) size = static_cast<size_t>(std::min<int64_t>(*remaining_, size));
+      const size_t n = connection_.TakeBuffered(out, size);
+      if (remaining_) *remaining_ -= static_cast<int64_t>(n);
+      return n;
+    }
+    while (decoded_.size() == decoded_at_ && !decoder_.finished() && !decoder_.failed()) {
+      char raw[kReaderSize];
+      const size_t n = connection_.TakeBuffered(raw, sizeof raw);
+      if (n == 0) break;
+      decoded_.clear();
+      decoded_at_ = 0;
+      const size_t used = decoder_.Feed(std::string_view(raw, n), decoded_);
+      (void)used;  // bytes after the last chunk are not the body
+    }
+    const size_t n = std::min(size, decoded_.size() - decoded_at_);
+    std::copy_n(decoded_.data() + decoded_at_, n, out);
+    decoded_at_ += n;
+    return n;
+  }
+
+  Connection& connection_;
+  bool chunked_;
+  std::optional<int64_t> remaining_;
+  ChunkedDecoder decoder_;
+  std::string decoded_;
+  size_t decoded_at_ = 0;
+  bool closed_ = false;
+};
 
 struct Progress {
   const Destination& destination;
-  const BodyCounter& counter;
+  int64_t length;           // announced
+  bool length_known;        // false: the report tells the bytes written only
   int64_t resume_offset;
   int64_t written = 0;
   bool ticks;
 };
 
 void SpeakProgress(const Progress& progress) {
-  const auto pieces = ProgressReport(progress.resume_offset + progress.written,
-                                     progress.counter.length(), progress.resume_offset,
-                                     progress.counter.open_ended(), progress.destination.name(),
-                                     LocaleDecimalSeparator());
+  const auto pieces = ProgressReport(progress.resume_offset + progress.written, progress.length,
+                                     progress.resume_offset, !progress.length_known,
+                                     progress.destination.name(), LocaleDecimalSeparator());
   for (const std::string& piece : pieces) console::Speak(piece);
 }
 
-// Handles one key typed during the body; true when the user chose to stop.
+// Handles one key typed during the download; true when the user chose to stop.
 bool HandleKey(Progress& progress) {
   const uint8_t key = console::ReadKeyByte();
   if (key == 0) {
@@ -202,29 +300,32 @@ bool HandleKey(Progress& progress) {
   return true;
 }
 
-// How the body meets the file: made anew (200) or after the bytes already there (206).
+// How the body meets the partial file: made anew (200) or after the bytes already there (206).
 enum class BodyStart { kWhole, kAppend };
 
-// The body loop: blocks of at most 4,096 bytes into the file, the tick and the keys between
-// blocks. The file is prepared only when the first bytes arrive, so an answer that brings
-// nothing leaves it as it was. True when the download is complete (or open-ended) and every
-// byte reached the file.
-bool ReceiveBody(Connection& connection, Destination& destination, BodyCounter& counter,
-                 bool ticks, BodyStart start) {
-  const int64_t resume_offset = start == BodyStart::kWhole ? 0 : destination.resume_offset();
-  Progress progress{destination, counter, resume_offset, 0, ticks};
+bool StartFile(Destination& destination, BodyStart start) {
+  return start == BodyStart::kWhole ? destination.StartWhole() : destination.StartAppend();
+}
+
+// How a body ends: whole when its length or last chunk came, or a stream that ends when its
+// server or its listener ends it.
+enum class BodyEnd { kFramed, kStream };
+
+// The body loop: blocks of at most 4,096 bytes into the partial file, the tick and the keys
+// between blocks. The file is prepared only when the first bytes arrive, so an answer that
+// brings nothing leaves everything as it was. True when the download is whole and every byte
+// reached the destination.
+bool ReceiveBody(BodyReader& body, Destination& destination, Progress& progress,
+                 BodyStart start, BodyEnd end, const StopCheck& stop, DownloadFacts& facts) {
   char block[kBlockSize];
-  bool started = false;
   bool written_all = true;
-  for (;;) {
-    const size_t wanted = counter.NextBlock(kBlockSize);
-    if (wanted == 0) break;
-    bool ended = false;
-    const size_t got = ReadBlock(connection, block, wanted, ended);
-    if (got > 0 && !started) {
-      started = true;
-      written_all =
-          start == BodyStart::kWhole ? destination.StartWhole() : destination.StartAppend();
+  bool stopped = false;
+  auto last_byte = Clock::now();
+  while (!body.Whole()) {
+    size_t got = 0;
+    const BodyReader::Found found = body.Read(block, sizeof block, got);
+    if (got > 0 && !destination.started()) {
+      written_all = StartFile(destination, start);
       if (!written_all) break;
     }
     // What arrived before the end is kept, so that the next download resumes after it.
@@ -232,44 +333,66 @@ bool ReceiveBody(Connection& connection, Destination& destination, BodyCounter& 
       written_all = false;
       break;
     }
-    counter.Took(got);
     progress.written += static_cast<int64_t>(got);
-    if (ended) break;
-    if (progress.ticks) console::Click();
-    if (console::KeyWaiting() && HandleKey(progress)) break;
+    if (found == BodyReader::Found::kEnd) break;
+    if (got > 0) {
+      last_byte = Clock::now();
+      if (progress.ticks) console::Click();
+    } else if (Clock::now() - last_byte >= Limits().silence) {
+      break;
+    }
+    if (stop()) {
+      stopped = true;
+      break;
+    }
   }
-  const bool closed = destination.Close();
-  return written_all && closed && counter.Complete();
+  const bool whole =
+      body.Whole() || (end == BodyEnd::kStream && (body.closed() || stopped));
+  // A whole body of no bytes still makes its file.
+  if (whole && written_all && !destination.started()) written_all = StartFile(destination, start);
+  const bool finished = destination.Finish(whole && written_all);
+  facts.not_written = !written_all || (whole && !finished);
+  return finished && whole && written_all;
 }
 
 // Fetches the address again as a text page: the head is skipped, every line is written with
-// CR LF, and the unfinished last line too when the connection ends.
+// CR LF, and the unfinished last line too when the connection ends. A chunked page must end
+// with its last chunk, a page with a length must reach it.
 bool FetchTextPage(const std::string& address, const DownloadOrder& order,
-                   Destination& destination) {
+                   Destination& destination, const StopCheck& stop) {
   const HttpAddress parsed = ParseHttpAddress(address);
-  auto connection = Open(parsed);
+  auto connection = Open(parsed, stop);
   if (!connection) return false;
   if (!SendRequest(*connection, TextPageRequest(parsed, order.user_agent, order.cookie))) {
     return false;
   }
+  ResponseHead head;
   std::string line;
+  Connection::LineRules rules = HeadLines(stop);
   do {
-    if (!connection->ReadLine(line, HeadLines())) return false;
+    if (!connection->ReadLine(line, rules)) return false;
+    rules.longest -= line.size();
+    TakeHeaderLine(head, line);
   } while (!line.empty());
   if (!destination.StartText()) return false;
+  BodyReader body(*connection, head.chunked,
+                  head.chunked || head.bad_length ? std::nullopt : head.content_length);
   bool fine = true;
   std::string text;
   char block[kBlockSize];
-  for (;;) {
-    size_t got = connection->TakeBuffered(block, sizeof block);
+  auto last_byte = Clock::now();
+  while (!body.Whole()) {
+    size_t got = 0;
+    const BodyReader::Found found = body.Read(block, sizeof block, got);
     if (got == 0) {
-      const Arrival arrival = connection->Fill(kSilenceLimit);
-      if (arrival != Arrival::kData) {
-        fine = arrival == Arrival::kClosed;
+      if (found == BodyReader::Found::kEnd) break;
+      if (Clock::now() - last_byte >= Limits().silence || stop()) {
+        fine = false;
         break;
       }
       continue;
     }
+    last_byte = Clock::now();
     for (size_t i = 0; i < got; ++i) {
       if (block[i] != '\n') {
         text.push_back(block[i]);
@@ -285,35 +408,80 @@ bool FetchTextPage(const std::string& address, const DownloadOrder& order,
       text.erase(0, end + 1);
     }
   }
+  // Without chunks or a length, the end of the connection is the end of the page.
+  const bool framed = head.chunked || (head.content_length && !head.bad_length);
+  fine = fine && (framed ? body.Whole() : body.closed());
   if (!text.empty() && text.back() == '\r') text.pop_back();  // the unfinished line's CR
   text += "\r\n";
   fine = destination.Write(text.data(), text.size()) && fine;
-  return destination.Close() && fine;
+  return destination.Finish(fine) && fine;
+}
+
+bool IsHttpAddress(std::string_view address) {
+  const std::string upper = interpreter::UpperText(address.substr(0, 8));
+  return upper.starts_with("HTTP://") || upper.starts_with("HTTPS://");
+}
+
+// A 206 is our file's continuation only when it starts where we asked.
+bool ResumesWhereAsked(const ResponseHead& head, int64_t asked) {
+  return head.range_start && *head.range_start == asked;
+}
+
+// A 416 over a file that already has the whole length: nothing is missing.
+bool AlreadyWhole(const ResponseHead& head, int64_t size) {
+  return head.status == 416 && head.range_total && *head.range_total == size && size > 0;
 }
 
 }  // namespace
 
 bool Download(const DownloadOrder& order) {
+  DownloadFacts facts;
+  return Download(order, facts);
+}
+
+bool Download(const DownloadOrder& order, DownloadFacts& facts) {
+  facts = {};
   if (order.url.empty() || order.file.empty()) return false;
   Destination destination(order.file);
-  if (!destination.Prepare()) return false;
+  if (!destination.Prepare()) {
+    facts.not_written = true;
+    return false;
+  }
+  // Enter, the space bar and Esc act during every wait, the connection's and the head's too.
+  Progress progress{destination, 0, false, destination.resume_offset(), 0, order.ticks};
+  const StopCheck stop = [&progress, &facts] {
+    if (!console::KeyWaiting() || !HandleKey(progress)) return false;
+    facts.stopped_by_user = true;
+    return true;
+  };
   std::string address = order.url;
   for (int redirects = 0;; ++redirects) {
     const HttpAddress parsed = ParseHttpAddress(address);
-    auto connection = Open(parsed);
+    facts.reached_server = false;
+    facts.status = 0;
+    auto connection = Open(parsed, stop);
     if (!connection) return false;
+    facts.reached_server = true;
+    const int64_t asked = destination.resume_offset();
     const std::optional<int64_t> resume =
-        destination.existed() ? std::optional<int64_t>(destination.resume_offset()) : std::nullopt;
+        destination.resume() != Resume::kNothing ? std::optional<int64_t>(asked) : std::nullopt;
     if (!SendRequest(*connection, DownloadRequest(parsed, order.user_agent, order.cookie, resume))) {
       return false;
     }
     ResponseHead head;
-    if (!ReadHead(*connection, head)) return false;
+    if (!ReadHead(*connection, head, stop)) return false;
+    facts.status = head.status;
+    if (AlreadyWhole(head, asked)) {
+      return destination.resume() == Resume::kDestination || destination.Promote();
+    }
+    if (head.status == 206 && !ResumesWhereAsked(head, resume.value_or(0))) return false;
     if (head.status == 206) console::WriteLineAndSpeak("Retomando download");
     switch (PlanBody(head)) {
       case BodyPlan::kRedirect:
         if (redirects >= kRedirectLimit) return false;
         address = ResolveLocation(address, *head.location);
+        // Only to the web: a redirect to file:, ftp: or any other scheme is refused.
+        if (!IsHttpAddress(address)) return false;
         continue;
       case BodyPlan::kBadRequest:
         console::WriteLineAndSpeak("Erro http400:Requisi\xE7\xE3o http n\xE3o foi bem formulada.");
@@ -325,15 +493,20 @@ bool Download(const DownloadOrder& order) {
         return false;
       case BodyPlan::kTextPage:
         connection.reset();
-        destination.Close();
-        return FetchTextPage(address, order, destination);
+        return FetchTextPage(address, order, destination, stop);
       case BodyPlan::kWholeFile:
       case BodyPlan::kAppend:
       case BodyPlan::kOpenEnded: {
-        const bool open_ended = PlanBody(head) == BodyPlan::kOpenEnded;
-        BodyCounter counter(open_ended ? kOpenEndedLength : *head.content_length, open_ended);
-        return ReceiveBody(*connection, destination, counter, order.ticks,
-                           head.status == 200 ? BodyStart::kWhole : BodyStart::kAppend);
+        const bool stream = PlanBody(head) == BodyPlan::kOpenEnded;
+        const std::optional<int64_t> length =
+            head.chunked || stream ? std::nullopt : head.content_length;
+        progress.length_known = length.has_value();
+        progress.length = length.value_or(kOpenEndedLength);
+        const BodyStart start = head.status == 200 ? BodyStart::kWhole : BodyStart::kAppend;
+        progress.resume_offset = start == BodyStart::kWhole ? 0 : asked;
+        BodyReader body(*connection, head.chunked, length);
+        return ReceiveBody(body, destination, progress, start,
+                           stream ? BodyEnd::kStream : BodyEnd::kFramed, stop, facts);
       }
     }
   }

@@ -14,9 +14,18 @@ struct DownloadOrder {
   std::string cookie;
 };
 
+// What became of a download, for a script that says why it failed.
+struct DownloadFacts {
+  bool reached_server = false;   // a connection to the (last) server was made
+  int status = 0;                // the status code of the last answer; 0 when none came
+  bool stopped_by_user = false;  // Escape, and the user confirmed
+  bool not_written = false;      // the destination could not be opened or written
+};
+
 // Runs the download; true when it succeeded. A failure never leaves an earlier file changed
 // by an answer that was not the file's content, and a download cut short keeps what arrived
 // so that the next one resumes it.
 bool Download(const DownloadOrder& order);
+bool Download(const DownloadOrder& order, DownloadFacts& facts);
 
 }  // namespace commands::net

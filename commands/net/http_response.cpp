@@ -69,6 +69,18 @@ std::string WrittenSize(int64_t size, std::string_view separator) {
   return GeneralFormat(bytes, 3, separator) + " Bytes gravados.";
 }
 
+// "bytes START-END/TOTAL" or "bytes */TOTAL" (TOTAL may be "*").
+void TakeContentRange(ResponseHead& head, std::string_view value) {
+  if (!StartsFolded(value, "BYTES")) return;
+  value = interpreter::Trim(value.substr(5));
+  const size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return;
+  head.range_total = ParseLength(interpreter::Trim(value.substr(slash + 1)));
+  const std::string_view range = value.substr(0, slash);
+  const size_t dash = range.find('-');
+  if (dash != std::string_view::npos) head.range_start = ParseLength(range.substr(0, dash));
+}
+
 }  // namespace
 
 HttpAddress ParseHttpAddress(std::string_view address) {
@@ -175,6 +187,11 @@ void TakeHeaderLine(ResponseHead& head, std::string_view line) {
   } else if (StartsFolded(line, "CONTENT-LENGTH")) {
     head.content_length = ParseLength(HeaderValue(line));
     head.bad_length = !head.content_length;
+  } else if (StartsFolded(line, "TRANSFER-ENCODING")) {
+    const std::string value = interpreter::UpperText(HeaderValue(line));
+    head.chunked = value.find("CHUNKED") != std::string::npos;
+  } else if (StartsFolded(line, "CONTENT-RANGE")) {
+    TakeContentRange(head, HeaderValue(line));
   }
 }
 
@@ -183,6 +200,8 @@ BodyPlan PlanBody(const ResponseHead& head) {
   if (head.status == 404) return BodyPlan::kNotFound;
   if (head.location && !head.location->empty()) return BodyPlan::kRedirect;
   if (head.status != 200 && head.status != 206) return BodyPlan::kRefused;
+  // Chunks delimit the body themselves: it is whole when the last chunk came.
+  if (head.chunked) return head.status == 200 ? BodyPlan::kWholeFile : BodyPlan::kAppend;
   if (head.bad_length) return BodyPlan::kRefused;
   if (head.content_length.value_or(0) > 0) {
     return head.status == 200 ? BodyPlan::kWholeFile : BodyPlan::kAppend;

@@ -55,6 +55,10 @@ struct ResponseHead {
   std::string content_type;
   std::optional<int64_t> content_length;  // the last Content-Length header
   bool bad_length = false;                // a Content-Length that is not a number
+  bool chunked = false;                   // Transfer-Encoding: chunked (Content-Length then
+                                          // does not count)
+  std::optional<int64_t> range_start;     // Content-Range: bytes START-END/TOTAL
+  std::optional<int64_t> range_total;     // its TOTAL, also of "bytes */TOTAL" (a 416)
 };
 
 // Takes one header line into the head (the line without its line end).
@@ -66,8 +70,8 @@ enum class BodyPlan {
   kBadRequest,   // 400: its message, failed
   kNotFound,     // 404: its message, failed
   kRefused,      // any other answer, or a broken head: failed, the file untouched
-  kWholeFile,    // 200 with a length: the file is made anew
-  kAppend,       // 206 with a length: appended at the resume offset
+  kWholeFile,    // 200 with a length or chunked: the file is made anew
+  kAppend,       // 206 with a length or chunked: appended at the resume offset
   kTextPage,     // 200 or 206 without a length, not audio: fetched again as text lines
   kOpenEnded,    // 200 or 206 without a length, audio: read until the end or Escape
 };

@@ -1,6 +1,8 @@
 // The network commands and the connection channels they open.
 #include "commands/net/net_commands.hpp"
 
+#include <cerrno>
+
 #include <memory>
 
 #include "commands/net/connection.hpp"
@@ -44,12 +46,19 @@ class ConnectionChannel final : public interpreter::Channel {
     return sent ? kStatusDone : kStatusNoConnection;
   }
 
+  // A peer that streams without a line end ends the read at the limit files have too, with
+  // EMSGSIZE and the line empty; the bytes after stay for the next read.
   int ReadLine(std::string& line) override {
     net::Connection::LineRules rules;
     rules.limit = kReadLimit;
+    rules.longest = interpreter::kMaxLineBytes;
+    rules.longer_fails = true;
+    bool too_long = false;
+    rules.too_long = &too_long;
     if (connection_ && connection_->ReadLine(line, rules)) return kStatusDone;
     line.clear();
-    return kStatusNoConnection;
+    line.shrink_to_fit();
+    return too_long ? EMSGSIZE : kStatusNoConnection;
   }
 
   int Close() override {
@@ -219,6 +228,15 @@ bool Ip(State& state, std::string_view args) {
   return true;
 }
 
+// The reason a download ended as it did, for TRAZDAREDE's optional second variable: the
+// status code of the last answer, or a negative code when there was none to give.
+std::string DownloadReason(const net::DownloadFacts& facts) {
+  if (facts.stopped_by_user) return "-3";
+  if (facts.not_written) return "-4";
+  if (facts.status > 0) return std::to_string(facts.status);
+  return facts.reached_server ? "-2" : "-1";
+}
+
 bool TrazDaRede(State& state, std::string_view args) {
   Text url, file, ticks, user_agent, cookie;
   int slot;
@@ -229,10 +247,17 @@ bool TrazDaRede(State& state, std::string_view args) {
       !interpreter::TakeTarget(state, args, slot)) {
     return false;
   }
+  // Text after the variable was always ignored; a second variable there gets the reason.
+  int reason_slot = -1;
+  if (std::string_view rest = args; !interpreter::TakeTarget(state, rest, reason_slot)) {
+    reason_slot = -1;
+  }
   if (ticks.view() != "0" && ticks.view() != "1") return false;
   const net::DownloadOrder order{url.str(), file.str(), ticks.view() == "1", user_agent.str(),
                                  cookie.str()};
-  state.Variable(slot) = Text(net::Download(order) ? "0" : "1");
+  net::DownloadFacts facts;
+  state.Variable(slot) = Text(net::Download(order, facts) ? "0" : "1");
+  if (reason_slot >= 0) state.Variable(reason_slot) = Text(DownloadReason(facts));
   return true;
 }
 

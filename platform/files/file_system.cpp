@@ -23,6 +23,7 @@ FileFacts FactsFrom(const struct stat& info) {
   facts.size = static_cast<uint64_t>(info.st_size);
   facts.device = static_cast<uint64_t>(info.st_dev);
   facts.inode = static_cast<uint64_t>(info.st_ino);
+  facts.modified_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   return facts;
 }
 

@@ -40,6 +40,7 @@ struct FileFacts {
   uint64_t size = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
+  int64_t modified_ns = 0;  // last change of the content, nanoseconds since 1970
 };
 
 // An existing regular file, for reading: a folder or any other kind fails (EISDIR, EINVAL).

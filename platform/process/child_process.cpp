@@ -19,23 +19,50 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/process/process_list.hpp"
+
 extern char** environ;
 
 namespace platform {
 namespace {
 
 constexpr size_t kChildSlots = 4096;
-std::array<std::atomic<pid_t>, kChildSlots> g_children{};
+constexpr size_t kEndSlots = 256;
+
+// A running child's slot packs its pid (low 32 bits) with its kind (bits 32 and up), so that
+// the signal handlers read both in one load: 0 is a free slot.
+constexpr int64_t kKept = int64_t{1} << 32;       // its exit status is kept for ChildOutcomeOf
+constexpr int64_t kOwnGroup = int64_t{1} << 33;   // it leads a process group of its own
+
+std::array<std::atomic<int64_t>, kChildSlots> g_children{};
+// The ends of kept children, newest overwriting the oldest: pid (low 32 bits), the wait
+// status (bits 32 to 47) and kEndOwnGroup.
+std::array<std::atomic<int64_t>, kEndSlots> g_ends{};
+std::atomic<size_t> g_next_end{0};
+constexpr int64_t kEndOwnGroup = int64_t{1} << 48;
 struct sigaction g_previous_handler {};
 
+pid_t PidOf(int64_t entry) { return static_cast<pid_t>(entry & 0xFFFFFFFF); }
+
+void KeepEnd(int64_t entry, int status) {
+  const size_t slot = g_next_end.fetch_add(1, std::memory_order_acq_rel) % kEndSlots;
+  int64_t packed = (static_cast<int64_t>(status & 0xFFFF) << 32) | (entry & 0xFFFFFFFF);
+  if ((entry & kOwnGroup) != 0) packed |= kEndOwnGroup;
+  g_ends[slot].store(packed, std::memory_order_release);
+}
+
 // Reaps the registered child in `slot` when it has ended. Async-signal-safe.
-void ReapSlot(std::atomic<pid_t>& slot) {
-  pid_t pid = slot.load(std::memory_order_acquire);
-  if (pid <= 0) return;
+void ReapSlot(std::atomic<int64_t>& slot) {
+  int64_t entry = slot.load(std::memory_order_acquire);
+  if (entry == 0) return;
+  const pid_t pid = PidOf(entry);
   int status = 0;
   const pid_t result = waitpid(pid, &status, WNOHANG);
   if (result == pid || (result < 0 && errno == ECHILD)) {
-    slot.compare_exchange_strong(pid, 0, std::memory_order_acq_rel);
+    // The end is kept before the slot frees, so a reader never finds the child in neither.
+    // Only the call that reaped it has its status.
+    if ((entry & kKept) != 0 && result == pid) KeepEnd(entry, status);
+    slot.compare_exchange_strong(entry, 0, std::memory_order_acq_rel);
   }
 }
 
@@ -67,14 +94,33 @@ void InstallReaper() {
   });
 }
 
-// Enters the pid in a free slot; false when every slot holds a running child (then the
+// Enters the child in a free slot; false when every slot holds a running child (then the
 // caller reaps that child itself later).
-bool Register(pid_t pid) {
+bool Register(int64_t entry) {
   for (auto& slot : g_children) {
-    pid_t empty = 0;
-    if (slot.compare_exchange_strong(empty, pid, std::memory_order_acq_rel)) return true;
+    int64_t empty = 0;
+    if (slot.compare_exchange_strong(empty, entry, std::memory_order_acq_rel)) return true;
   }
   return false;
+}
+
+// The newest kept end of that pid, or 0: a pid the system gave out again is the later child.
+int64_t LastEnd(pid_t pid) {
+  const size_t newest = g_next_end.load(std::memory_order_acquire);
+  for (size_t back = 1; back <= kEndSlots; ++back) {
+    const int64_t end = g_ends[(newest - back) % kEndSlots].load(std::memory_order_acquire);
+    if (end != 0 && PidOf(end) == pid) return end;
+  }
+  return 0;
+}
+
+// The slot entry of a running child, or 0.
+int64_t RunningEntry(pid_t pid) {
+  for (auto& slot : g_children) {
+    const int64_t entry = slot.load(std::memory_order_acquire);
+    if (entry != 0 && PidOf(entry) == pid) return entry;
+  }
+  return 0;
 }
 
 bool NameIs(std::string_view entry, std::string_view name) {
@@ -125,6 +171,10 @@ void PrepareAttributes(SpawnSetup& setup, ChildSession session) {
   sigemptyset(&none);
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   if (session == ChildSession::kDetached) flags |= POSIX_SPAWN_SETSID;
+  if (session == ChildSession::kOwnGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+  }
   posix_spawnattr_setflags(&setup.attributes, flags);
   posix_spawnattr_setsigdefault(&setup.attributes, &all);
   posix_spawnattr_setsigmask(&setup.attributes, &none);
@@ -184,7 +234,10 @@ Result<StartedChild> SpawnChild(const SpawnRequest& request) {
   if (failed != 0) return Error::WithCode(failed, "spawn " + request.program);
   // A child that ended before it was registered sent its signal too early: the sweep after
   // registering reaps it.
-  if (Register(pid)) ReapAll();
+  int64_t entry = static_cast<uint32_t>(pid);
+  if (request.keep_status) entry |= kKept;
+  if (request.session != ChildSession::kSame) entry |= kOwnGroup;
+  if (Register(entry)) ReapAll();
   StartedChild child;
   child.pid = pid;
   if (request.streams == ChildStreams::kPipes) child.pipes = TakeParentEnds(setup);
@@ -194,19 +247,70 @@ Result<StartedChild> SpawnChild(const SpawnRequest& request) {
 bool ChildRunning(pid_t pid) {
   if (pid <= 0) return false;
   ReapAll();
-  for (auto& slot : g_children) {
-    if (slot.load(std::memory_order_acquire) == pid) return true;
-  }
-  return false;
+  return RunningEntry(pid) != 0;
 }
 
 std::vector<pid_t> RunningChildren() {
   ReapAll();
   std::vector<pid_t> children;
   for (auto& slot : g_children) {
-    if (const pid_t pid = slot.load(std::memory_order_acquire); pid > 0) children.push_back(pid);
+    if (const int64_t entry = slot.load(std::memory_order_acquire); entry != 0) {
+      children.push_back(PidOf(entry));
+    }
   }
   return children;
+}
+
+ChildOutcome ChildOutcomeOf(pid_t pid) {
+  if (pid <= 0) return {ChildOutcome::Kind::kUnknown};
+  ReapAll();
+  const int64_t entry = RunningEntry(pid);
+  if (entry != 0) {
+    return {(entry & kKept) != 0 ? ChildOutcome::Kind::kRunning : ChildOutcome::Kind::kUnknown};
+  }
+  const int64_t end = LastEnd(pid);
+  if (end == 0) return {ChildOutcome::Kind::kUnknown};
+  const int status = static_cast<int>((end >> 32) & 0xFFFF);
+  if (WIFSIGNALED(status)) return {ChildOutcome::Kind::kEnded, 128 + WTERMSIG(status)};
+  return {ChildOutcome::Kind::kEnded, WEXITSTATUS(status)};
+}
+
+namespace {
+
+// The process group a kept child led and may have left behind; 0 when none.
+pid_t EndedGroup(pid_t pid) {
+  const int64_t end = LastEnd(pid);
+  return (end & kEndOwnGroup) != 0 ? pid : 0;
+}
+
+}  // namespace
+
+bool StopChild(pid_t pid, StopWay way) {
+  if (pid <= 0) return false;
+  const int signal = way == StopWay::kAsk ? SIGTERM : SIGKILL;
+  if (const int64_t entry = RunningEntry(pid); entry != 0) {
+    return kill((entry & kOwnGroup) != 0 ? -pid : pid, signal) == 0;
+  }
+  const pid_t group = EndedGroup(pid);
+  return group != 0 && kill(-group, signal) == 0;
+}
+
+bool ChildOrGroupAlive(pid_t pid) {
+  if (pid <= 0) return false;
+  ReapAll();
+  if (RunningEntry(pid) != 0) return true;
+  return GroupHasLiveMember(EndedGroup(pid));
+}
+
+void SignalKeptChildren(int signal) {
+  const int saved_errno = errno;
+  for (auto& slot : g_children) {
+    const int64_t entry = slot.load(std::memory_order_acquire);
+    if (entry == 0 || (entry & kKept) == 0) continue;
+    const pid_t pid = PidOf(entry);
+    kill((entry & kOwnGroup) != 0 ? -pid : pid, signal);
+  }
+  errno = saved_errno;
 }
 
 void ClosePipes(ChildPipes& pipes) {

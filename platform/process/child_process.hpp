@@ -23,6 +23,7 @@ enum class ChildStreams {
 enum class ChildSession {
   kSame,      // in this process group: it may use the terminal
   kDetached,  // a session of its own, as a program started from the desktop
+  kOwnGroup,  // a process group of its own in this session
 };
 
 struct SpawnRequest {
@@ -31,6 +32,9 @@ struct SpawnRequest {
   std::string folder;              // working folder (host path); empty: this process's
   ChildStreams streams = ChildStreams::kNull;
   ChildSession session = ChildSession::kDetached;
+  // Its exit status is kept for ChildOutcomeOf, and it is stopped with this process when a
+  // signal ends it (SignalKeptChildren).
+  bool keep_status = false;
 };
 
 // Our ends of a piped child's streams: write to its input, read its output and errors. The
@@ -56,6 +60,29 @@ bool ChildRunning(pid_t pid);
 
 // The children started here that have not ended yet.
 std::vector<pid_t> RunningChildren();
+
+// What became of a child started with keep_status.
+struct ChildOutcome {
+  enum class Kind { kRunning, kEnded, kUnknown };
+  Kind kind = Kind::kUnknown;
+  int code = 0;  // kEnded: the exit status 0..255, or 128 + n when signal n ended it
+};
+// kUnknown: not a child started here with keep_status, or its end was reaped elsewhere or is
+// too old to be remembered (the last 256 ends are).
+ChildOutcome ChildOutcomeOf(pid_t pid);
+
+// Stopping a child started here: asked (SIGTERM) or forced (SIGKILL). The signal goes to
+// its process group when it leads one, also after it ended itself while programs it started
+// in its group live on (for the last 256 kept ends). False when nothing was signalled.
+enum class StopWay { kAsk, kForce };
+bool StopChild(pid_t pid, StopWay way);
+
+// True while the child runs, or any process is left in the group it led (kept children).
+bool ChildOrGroupAlive(pid_t pid);
+
+// Sends the signal to every running child started with keep_status, to its group where it
+// leads one. Async-signal-safe: signal handlers call it.
+void SignalKeptChildren(int signal);
 
 // Closes the pipe ends of a child (each that is open) and marks them closed.
 void ClosePipes(ChildPipes& pipes);

@@ -141,6 +141,7 @@ Result<StartedChild> LaunchProgram(const LaunchRequest& request) {
   SpawnRequest spawn;
   spawn.streams = request.streams;
   spawn.session = request.session;
+  spawn.keep_status = request.keep_status;
   if (target->kind == LaunchTarget::Kind::kDocument) {
     if (!request.documents_allowed) return Error::WithCode(ENOEXEC, "not a program: " + target->path);
     const std::string opener = SearchPath("xdg-open");

@@ -40,6 +40,7 @@ struct LaunchRequest {
   ChildStreams streams = ChildStreams::kNull;
   ChildSession session = ChildSession::kDetached;
   bool documents_allowed = true;  // false: only an executable will do (piped programs)
+  bool keep_status = false;       // see SpawnRequest
 };
 
 // Starts it in the current folder. A document starts the default handler (xdg-open) as

@@ -26,6 +26,8 @@ BrevoSettings ReadBrevoSettings() {
   BrevoSettings settings;
   settings.database = SettingOr("MBROLA_DB", "br4");
   settings.base = SettingOr("BASE", "portug");
+  if (LocaleUpper(Trim(SettingOr("LEITURA", ""))) == "NATURAL")
+    settings.reading = Reading::kNatural;
   std::string folder = "\\telmar\\brevotts\\";
   const SpeechHost& host = Host();
   const auto registered =
@@ -45,13 +47,23 @@ BrevoDriver::BrevoDriver() : settings_(ReadBrevoSettings()) {}
 bool BrevoDriver::Start(int, int rate, int pitch, std::string_view output_file) {
   Close();
   engine_.output_file = std::string(output_file);
+  engine_.last_error.clear();
   engine_.device = Host().device;
+  engine_.reading = settings_.reading;
   const std::string stem = settings_.folder + settings_.base;
   started_ = StartBrevo(engine_, settings_.database, stem + ".nrl", stem + ".exc", stem + ".abr",
                         stem + ".pro", stem + ".dfn");
   engine_.factors.rate = 0.8 - rate / 15.0;
   engine_.factors.pitch = (pitch + 11) / 11.0;
   return started_;
+}
+
+std::string BrevoDriver::FailureReason() const {
+  if (started_) return {};
+  std::string why = engine_.last_error;
+  if (why.empty() && !engine_.found_library) why = "Biblioteca de s\xEDntese n\xE3o encontrada";
+  if (why.empty()) why = "Voz " + settings_.database + " n\xE3o encontrada";
+  return "O Brevo n\xE3o iniciou. " + why;
 }
 
 void BrevoDriver::Speak(std::string_view text) {

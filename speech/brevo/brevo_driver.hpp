@@ -14,10 +14,11 @@ struct BrevoSettings {
   std::string database = "br4";
   std::string folder;  // ends with "\"
   std::string base = "portug";
+  Reading reading = Reading::kSymbols;  // LEITURA=NATURAL: money, dates and times as said
 };
 
-// BREVOTTS's MBROLA_DB, DIR and BASE through the speech host, with their defaults: the folder
-// of the registered BR4 database, else "\telmar\brevotts\".
+// BREVOTTS's MBROLA_DB, DIR, BASE and LEITURA through the speech host, with their defaults: the
+// folder of the registered BR4 database, else "\telmar\brevotts\".
 BrevoSettings ReadBrevoSettings();
 
 class BrevoDriver final : public EngineDriver {
@@ -31,6 +32,7 @@ class BrevoDriver final : public EngineDriver {
   bool Busy(BusyScope scope) override;
   void Stop() override;
   void Close() override;
+  std::string FailureReason() const override;
 
   BrevoEngine& engine() { return engine_; }
   const BrevoSettings& settings() const { return settings_; }

@@ -17,6 +17,8 @@ constexpr int kReadSamples = 64000;
 constexpr size_t kPlayBytes = 64000;  // gathered before each hand-over to the device
 constexpr size_t kShortestPlay = 256;
 constexpr int kSpeakNoError = -63;
+// Silence after the last sound of an utterance: enough to part two lines of a menu.
+constexpr int kTrailingPauseMs = 100;
 
 std::unique_ptr<platform::SharedLibrary> OpenFirstLibrary() {
   for (const std::string& path : MbrolaLibraryCandidates()) {
@@ -28,7 +30,8 @@ std::unique_ptr<platform::SharedLibrary> OpenFirstLibrary() {
 
 bool LoadLibrary(BrevoEngine& engine) {
   auto library = engine.open_library ? engine.open_library() : OpenFirstLibrary();
-  if (!library || !BindMbrola(*library, engine.mbr)) {
+  engine.found_library = library && BindMbrola(*library, engine.mbr);
+  if (!engine.found_library) {
     engine.mbr = {};
     return false;
   }
@@ -228,11 +231,13 @@ void CloseBrevo(BrevoEngine& engine) {
 }
 
 std::vector<std::string> PhonemeLinesOf(const BrevoEngine& engine, std::string_view text) {
-  const std::string normalised = NormaliseText(text, engine.abbreviations);
+  const std::string normalised = NormaliseText(text, engine.abbreviations, engine.reading);
   const auto tokens = Tokenise(normalised, engine.prosody);
   const auto words = AssignProsodyCodes(tokens, engine.prosody);
   const auto phonemes = PhonetiseWords(engine.pronunciation, words);
-  return BuildPhonemeLines(phonemes, engine.prosody, engine.diphones, engine.factors);
+  auto lines = BuildPhonemeLines(phonemes, engine.prosody, engine.diphones, engine.factors);
+  CapTrailingPause(lines, kTrailingPauseMs);
+  return lines;
 }
 
 bool SpeakUtterance(BrevoEngine& engine, std::string_view text) {

@@ -55,7 +55,9 @@ struct BrevoEngine {
   std::fstream wav;
   bool wav_open = false;
   VoiceFactors factors;
-  std::string last_error;  // Windows-1252, at most 255 characters
+  Reading reading = Reading::kSymbols;
+  std::string last_error;      // Windows-1252, at most 255 characters
+  bool found_library = false;  // the last start found a library with all its functions
 
   PronunciationData pronunciation;
   AbbreviationTable abbreviations;

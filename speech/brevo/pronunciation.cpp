@@ -79,13 +79,20 @@ bool RightMatches(std::string_view context, std::string_view word, size_t pos) {
 }
 
 // Left context ending just before `start` (the target), read from its last symbol back.
-bool LeftMatches(std::string_view context, std::string_view word, size_t start) {
+// `stressed` is the 0-based index of the stressed letter (npos for none): an apostrophe in a
+// left context asks that the target begin there, so that a rule can give the stressed vowel
+// its own quality ("'(E)LA\%=eh": the open e of "janela"). Words hold no apostrophe, so a
+// reader without this symbol simply never matches such a rule.
+bool LeftMatches(std::string_view context, std::string_view word, size_t start, size_t stressed) {
   size_t pos = start;  // the character looked at is word[pos - 1]
   for (size_t k = context.size(); k-- > 0;) {
     const char symbol = context[k];
     const bool at_start = pos == 0;
     const char c = at_start ? '\0' : word[pos - 1];
     switch (symbol) {
+      case '\'':
+        if (start != stressed) return false;
+        break;
       case '#':
         if (!InSet(c, kVowels)) return false;
         --pos;
@@ -123,11 +130,12 @@ bool TargetMatches(std::string_view target, std::string_view word, size_t pos) {
   return true;
 }
 
-const LetterRule* FindRule(const PronunciationData& data, std::string_view word, size_t pos) {
+const LetterRule* FindRule(const PronunciationData& data, std::string_view word, size_t pos,
+                           size_t stressed) {
   const auto code = static_cast<unsigned char>(word[pos]);
   if (code < 32) return nullptr;
   for (const LetterRule& rule : data.buckets[code - 32]) {
-    if (TargetMatches(rule.target, word, pos) && LeftMatches(rule.left, word, pos) &&
+    if (TargetMatches(rule.target, word, pos) && LeftMatches(rule.left, word, pos, stressed) &&
         RightMatches(rule.right, word, pos + rule.target.size())) {
       return &rule;
     }
@@ -279,6 +287,25 @@ bool IsUnstressedWord(std::string_view word) {
          std::end(kFunctionWords);
 }
 
+namespace {
+
+// What the stress scan of StressPosition has seen, reading the word from its end.
+enum class Scan {
+  kStart,                // nothing yet but final S letters
+  kLastVowel,            // the last vowel, an A, E or O
+  kSeekingEarlierVowel,  // a consonant before that vowel: the vowel before it is stressed
+  kIOrUBeforeLast,       // an I or U found there
+  kUBeforeIOrU,          // a U before that I or U
+  kUBeforeLastVowel,     // a U right before the last vowel
+  kFinalU,               // the word ends in U
+  kFinalI,               // the word ends in I
+  kUBeforeFinalI,        // a U before that I
+  kFinalConsonant,       // the word ends in a consonant other than S and M
+  kFinalM,               // the word ends in M
+};
+
+}  // namespace
+
 int StressPosition(std::string_view input) {
   std::string word(input);
   for (char& c : word) c = LocaleLower(c);
@@ -289,72 +316,75 @@ int StressPosition(std::string_view input) {
     if (InSet(word[i - 1], kStressVowels)) has_vowel = true;
   }
   if (!has_vowel) return 0;
-  int state = 0;
+  Scan state = Scan::kStart;
   int answer = 0;
   for (int i = n; i >= 1; --i) {
     const char c = word[i - 1];
     const bool aeo = InSet(c, "aeo");
     switch (state) {
-      case 0:
+      case Scan::kStart:
         if (aeo)
-          answer = i, state = 1;
+          answer = i, state = Scan::kLastVowel;
         else if (c == 'u')
-          answer = i, state = 10;
+          answer = i, state = Scan::kFinalU;
         else if (c == 'i')
-          answer = i, state = 20;
+          answer = i, state = Scan::kFinalI;
         else if (c == 'm')
-          state = 40;
+          state = Scan::kFinalM;
         else if (c != 's')
-          state = 30;
+          state = Scan::kFinalConsonant;
         break;
-      case 1:
+      case Scan::kLastVowel:
+        // An i after a, e or o closes a falling diphthong that carries the stress: "baleia",
+        // "praia" and "joia" are stressed on the vowel before the i, "sabia" on the i.
+        if (c == 'i' && i >= 2 && InSet(word[i - 2], "aeo")) return i - 1;
         if (c == 'u')
-          state = 4;
+          state = Scan::kUBeforeLastVowel;
         else if (InSet(c, kStressVowels))
           return i;
         else
-          state = 2;
+          state = Scan::kSeekingEarlierVowel;
         break;
-      case 2:
+      case Scan::kSeekingEarlierVowel:
         if (c == 'i' || c == 'u')
-          answer = i, state = 3;
+          answer = i, state = Scan::kIOrUBeforeLast;
         else if (aeo)
           return i;
         break;
-      case 3:
+      case Scan::kIOrUBeforeLast:
         if (aeo) return i;
         if (c != 'u') return answer;
-        state = 5;
+        state = Scan::kUBeforeIOrU;
         break;
-      case 4:
+      case Scan::kUBeforeLastVowel:
         if (c == 'g' || c == 'q')
-          answer = i + 2, state = 2;
+          answer = i + 2, state = Scan::kSeekingEarlierVowel;
         else
           return i + 1;
         break;
-      case 5:
+      case Scan::kUBeforeIOrU:
         return (c == 'g' || c == 'q') ? i + 2 : i + 1;
-      case 10:
+      case Scan::kFinalU:
         return InSet(c, "aeio") ? i : answer;
-      case 20:
+      case Scan::kFinalI:
         if (aeo)
           answer = i;
         else if (c == 'u')
-          state = 21;
+          state = Scan::kUBeforeFinalI;
         else
           return answer;
         break;
-      case 21:
+      case Scan::kUBeforeFinalI:
         return (c == 'g' || c == 'q') ? i + 2 : i + 1;
-      case 30:
+      case Scan::kFinalConsonant:
         if (InSet(c, kStressVowels)) return i;
         break;
-      case 40:
+      case Scan::kFinalM:
         if (InSet(c, "iou")) return i;
         if (c == 'a' || c == 'e')
-          answer = i, state = 1;
+          answer = i, state = Scan::kLastVowel;
         else
-          state = 0;
+          state = Scan::kStart;
         break;
     }
   }
@@ -364,10 +394,12 @@ int StressPosition(std::string_view input) {
 void ApplyLetterRules(const PronunciationData& data, std::string_view word, int stress_position,
                       std::vector<std::string>& list) {
   int stress = stress_position < 1 ? kNoStress : stress_position;
+  const size_t stressed =
+      stress_position < 1 ? std::string_view::npos : static_cast<size_t>(stress_position - 1);
   std::string current;
   size_t pos = 0;  // 0-based; the stress position is 1-based
   while (pos < word.size()) {
-    const LetterRule* rule = FindRule(data, word, pos);
+    const LetterRule* rule = FindRule(data, word, pos, stressed);
     if (!rule) {
       ++pos;
       continue;

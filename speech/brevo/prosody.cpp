@@ -129,6 +129,11 @@ bool ParseRules(const std::vector<std::string>& lines, size_t first, ProsodyTabl
       tables.base_hertz = ParseInteger(std::string_view(line).substr(6)).value_or(0);
       return true;
     }
+    if (line.starts_with("DECLINACAO=")) {
+      tables.declination_percent =
+          std::max(0, ParseInteger(std::string_view(line).substr(11)).value_or(0));
+      return true;
+    }
     if (line.starts_with("TABHERTZ=")) {
       ParsePitchTable(std::string_view(line).substr(9), tables);
       return true;
@@ -183,7 +188,20 @@ struct LineState {
   size_t word_length = 0;
   std::string current;
   std::string previous = "_";
+  int words_in_phrase = 0;    // words of the phrase before the current one
+  bool in_word_seen = false;  // a word of this phrase has begun
 };
+
+// Pauses that end a phrase: its declination starts again after them.
+bool IsPhraseEnd(std::string_view line) {
+  return line == "_." || line == "_?" || line == "_!" || line == "__";
+}
+
+// The share of the pitch left to the current word by the phrase's declination, in per cent.
+int DeclinationOf(const LineState& s, const ProsodyTables& t) {
+  return std::max(ProsodyTables::kLowestDeclination,
+                  100 - t.declination_percent * s.words_in_phrase);
+}
 
 // " 50 230": a pitch point from the code's digit `which`, or nothing when its table value is 0.
 std::string PitchPoint(const LineState& s, size_t which, int position, const ProsodyTables& t,
@@ -192,14 +210,16 @@ std::string PitchPoint(const LineState& s, size_t which, int position, const Pro
   if (!IsDigit(digit)) return "";
   const int percent = t.pitch_table[digit - '0'];
   if (percent == 0) return "";
-  const auto hertz = static_cast<int64_t>(percent * factors.pitch * t.base_hertz + kRoundingGuard);
+  const auto hertz = static_cast<int64_t>(
+      percent * factors.pitch * t.base_hertz * DeclinationOf(s, t) / 100.0 + kRoundingGuard);
   // A negative table value or base frequency would ask the voice for an impossible pitch.
   if (hertz / 100 <= 0) return "";
   return " " + std::to_string(position) + " " + std::to_string(hertz / 100);
 }
 
-std::string FormatPhoneme(std::string_view line, bool last_of_word, LineState& s,
-                          const ProsodyTables& t, const VoiceFactors& factors) {
+// `final_syllable`: at most one phoneme follows this one in its word.
+std::string FormatPhoneme(std::string_view line, bool last_of_word, bool final_syllable,
+                          LineState& s, const ProsodyTables& t, const VoiceFactors& factors) {
   if (line.starts_with('>')) {
     s.percent = kStressedPercent;
     s.stress = 2;
@@ -240,7 +260,15 @@ std::string FormatPhoneme(std::string_view line, bool last_of_word, LineState& s
       s.stress = 1;
       break;
     case 2:
-      out += PitchPoint(s, 1, 80, t, factors);
+      // A word stressed on its last syllable ("café", "amanhã", "falar") carries its end's
+      // pitch on the stressed phoneme too: the sounds after it are too short, or unvoiced,
+      // for a question's last rise or a statement's fall to be heard on them.
+      if (last_of_word || final_syllable) {
+        out += PitchPoint(s, 1, 30, t, factors);
+        out += PitchPoint(s, 2, 90, t, factors);
+      } else {
+        out += PitchPoint(s, 1, 80, t, factors);
+      }
       s.stress = 3;
       break;
     case 3:
@@ -419,13 +447,23 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
       s.percent = 100;
       s.current.clear();
     } else if (is_header) {
+      if (line.size() > 5 && IsLetter(line[5])) {
+        if (s.in_word_seen) ++s.words_in_phrase;
+        s.in_word_seen = true;
+      }
       s.code = line.substr(1, 3);
       formatted = ";" + line.substr(5);
       s.word_length = formatted.size();
       s.stress = 0;
     } else {
+      if (IsPhraseEnd(line)) {
+        s.words_in_phrase = 0;
+        s.in_word_seen = false;
+      }
       const bool last_of_word = i + 1 >= phonemes.size() || phonemes[i + 1].empty();
-      formatted = FormatPhoneme(line, last_of_word, s, tables, factors);
+      const bool final_syllable =
+          last_of_word || i + 2 >= phonemes.size() || phonemes[i + 2].empty();
+      formatted = FormatPhoneme(line, last_of_word, final_syllable, s, tables, factors);
       if (formatted.empty()) s.current.clear();
     }
     // A word header is a comment for the library: it adds no phoneme, so no pair to bridge.
@@ -436,6 +474,19 @@ std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phone
     out.push_back(std::move(formatted));
   }
   return out;
+}
+
+void CapTrailingPause(std::vector<std::string>& lines, int longest_ms) {
+  int left = longest_ms;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->empty() || line->front() == ';') continue;
+    if (!line->starts_with("_ ")) break;
+    const size_t end = std::min(line->find(' ', 2), line->size());
+    const int ms = ParseInteger(std::string_view(*line).substr(2, end - 2)).value_or(0);
+    const int kept = std::clamp(ms, 0, left);
+    left -= kept;
+    *line = "_ " + std::to_string(kept) + line->substr(end);
+  }
 }
 
 }  // namespace speech::brevo

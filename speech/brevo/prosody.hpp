@@ -29,6 +29,11 @@ struct ProsodyTables {
   // Kept from one load to the next, as a file without them leaves them.
   int base_hertz = 230;
   std::array<int, 10> pitch_table{};
+  // "DECLINACAO=n": each word of a phrase after the first is n per cent lower than the one
+  // before (down to kLowestDeclination), so that a sentence's shape can be heard; 0 keeps the
+  // pitch of every word as its code says.
+  int declination_percent = 0;
+  static constexpr int kLowestDeclination = 80;
 };
 
 // The voice's diphones as "A-B", upper-cased and sorted.
@@ -67,5 +72,9 @@ struct VoiceFactors {
 std::vector<std::string> BuildPhonemeLines(const std::vector<std::string>& phonemes,
                                            const ProsodyTables& tables, const DiphoneList& diphones,
                                            const VoiceFactors& factors);
+
+// Shortens the pauses after the utterance's last sound to `longest_ms` in all: nothing follows
+// them, and each line of a menu would otherwise cost the full pause of its full stop.
+void CapTrailingPause(std::vector<std::string>& lines, int longest_ms);
 
 }  // namespace speech::brevo

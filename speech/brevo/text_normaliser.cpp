@@ -2,8 +2,10 @@
 #include "speech/brevo/text_normaliser.hpp"
 
 #include <array>
+#include <optional>
 
 #include "speech/brevo/brevo_text.hpp"
+#include "speech/brevo/natural_reading.hpp"
 #include "speech/portuguese_numbers.hpp"
 
 namespace speech::brevo {
@@ -295,9 +297,71 @@ std::string NumberToken(std::string_view text, size_t& pos) {
   return prefix + CardinalWords(value);
 }
 
-// A word from a letter at `pos`; a consonant-only word comes back spelled unless it is an
-// abbreviation directly followed by ".".
-std::string WordToken(std::string_view text, size_t& pos, const AbbreviationTable& table) {
+// An abbreviation entry's key may open with marks that say how it reads (a reader without
+// them simply never matches such a key):
+//   "*"  the key is also an ordinary word or number ("dez", "mar", "ex"): it is expanded only
+//        where a number stands just before it or just after it ("15 dez. 2026", "10 min.");
+//   "."  its full stop may also end the sentence: before a capital letter the stop stays.
+struct AbbreviationHit {
+  std::string_view expansion;
+  bool also_word = false;
+  bool may_end_sentence = false;
+};
+
+std::optional<AbbreviationHit> FindAbbreviation(const AbbreviationTable& table,
+                                                std::string_view word) {
+  const std::string key = LocaleUpper(word);
+  if (key.empty()) return std::nullopt;
+  for (const auto& [entry_key, expansion] : table.entries) {
+    std::string_view bare = entry_key;
+    AbbreviationHit hit{expansion};
+    while (!bare.empty() && (bare.front() == '*' || bare.front() == '.')) {
+      (bare.front() == '*' ? hit.also_word : hit.may_end_sentence) = true;
+      bare.remove_prefix(1);
+    }
+    if (bare == key) return hit;
+  }
+  return std::nullopt;
+}
+
+bool NumberBefore(std::string_view text, size_t word_start) {
+  size_t i = word_start;
+  while (i > 0 && text[i - 1] == ' ') --i;
+  return i > 0 && IsDigit(text[i - 1]);
+}
+
+// A number after the stop at `stop`, directly or after "de " ("dez. de 2026").
+bool NumberAfter(std::string_view text, size_t stop) {
+  size_t i = stop + 1;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (text.size() - i > 3 && LocaleUpper(text.substr(i, 3)) == "DE ") {
+    i += 3;
+    while (i < text.size() && text[i] == ' ') ++i;
+  }
+  return i < text.size() && IsDigit(text[i]);
+}
+
+// The next word after the stop at `stop` begins with a capital letter.
+bool CapitalAfter(std::string_view text, size_t stop) {
+  size_t i = stop + 1;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i < text.size() && IsLetter(text[i]) &&
+         LocaleUpper(text.substr(i, 1)) == text.substr(i, 1);
+}
+
+// The entry that applies to the word from `start` to the full stop at `stop` followed by a
+// blank, or nothing when the word stays a word there.
+std::optional<AbbreviationHit> AbbreviationAt(std::string_view text, size_t start, size_t stop,
+                                              const AbbreviationTable& table) {
+  if (stop + 1 >= text.size() || text[stop] != '.' || text[stop + 1] != ' ') return std::nullopt;
+  const auto hit = FindAbbreviation(table, text.substr(start, stop - start));
+  if (!hit || hit->expansion.empty()) return std::nullopt;
+  if (hit->also_word && !NumberBefore(text, start) && !NumberAfter(text, stop)) return std::nullopt;
+  return hit;
+}
+
+// Reads a word from a letter at `pos`, letters joined by single hyphens.
+std::string_view TakeWord(std::string_view text, size_t& pos) {
   const size_t start = pos;
   while (pos < text.size() && IsLetter(text[pos])) {
     ++pos;
@@ -306,16 +370,14 @@ std::string WordToken(std::string_view text, size_t& pos, const AbbreviationTabl
       if (pos >= text.size() || !IsLetter(text[pos])) break;
     }
   }
-  const std::string_view word = text.substr(start, pos - start);
-  bool consonants_only = true;
+  return text.substr(start, pos - start);
+}
+
+bool ConsonantsOnly(std::string_view word) {
   for (const char c : word) {
-    if (c != '-' && !IsSpellConsonant(c)) consonants_only = false;
+    if (c != '-' && !IsSpellConsonant(c)) return false;
   }
-  if (!consonants_only) return std::string(word);
-  if (pos < text.size() && text[pos] == '.' && !LookupAbbreviation(table, word).empty()) {
-    return std::string(word);
-  }
-  return SpellWord(word);
+  return true;
 }
 
 void AppendNumbers(std::string_view text, size_t& pos, std::string& out) {
@@ -328,18 +390,26 @@ void AppendNumbers(std::string_view text, size_t& pos, std::string& out) {
   }
 }
 
+// A word, its abbreviation's expansion, or its letters spelled when it has no vowel. An
+// expansion takes the full stop with it unless the stop also ends the sentence.
 void AppendWord(std::string_view text, size_t& pos, const AbbreviationTable& table,
                 std::string& out) {
-  const std::string word = WordToken(text, pos, table);
-  if (pos + 1 < text.size() && text[pos] == '.' && text[pos + 1] == ' ') {
-    const std::string expansion = LookupAbbreviation(table, word);
-    if (!expansion.empty()) {
-      out += expansion;
-      ++pos;
-      return;
-    }
+  const size_t start = pos;
+  const std::string_view word = TakeWord(text, pos);
+  if (const auto hit = AbbreviationAt(text, start, pos, table)) {
+    out += hit->expansion;
+    if (!(hit->may_end_sentence && CapitalAfter(text, pos))) ++pos;
+    return;
   }
-  out += word;
+  if (!ConsonantsOnly(word)) {
+    out += word;
+    return;
+  }
+  // A vowelless abbreviation written before a stop stays as written ("Dr.Silva", "o Dr.").
+  const auto entry = FindAbbreviation(table, word);
+  const bool kept = pos < text.size() && text[pos] == '.' && entry && !entry->expansion.empty() &&
+                    !entry->also_word;
+  out += kept ? std::string(word) : SpellWord(word);
 }
 
 }  // namespace
@@ -370,14 +440,13 @@ void ParseAbbreviations(const std::vector<std::string>& lines, AbbreviationTable
 }
 
 std::string LookupAbbreviation(const AbbreviationTable& table, std::string_view word) {
-  const std::string key = LocaleUpper(word);
-  if (key.empty()) return "";
-  for (const auto& [entry_key, expansion] : table.entries) {
-    if (entry_key == key) return expansion;
-  }
-  return "";
+  const auto hit = FindAbbreviation(table, word);
+  return hit ? std::string(hit->expansion) : "";
 }
 
+// The groups are read from the largest down. The "e" joins the last group to those before it
+// only when that group is under a hundred or a whole number of hundreds ("mil e duzentos",
+// "mil e cinquenta", but "mil duzentos e trinta e quatro"); a thousands group of one is "mil".
 std::string CardinalWords(int64_t n) {
   if (n <= 0) return "zero";
   if (n > kLargestNumber) n = kLargestNumber;
@@ -389,17 +458,16 @@ std::string CardinalWords(int64_t n) {
   int last = 4;
   while (groups[last] == 0) --last;
   std::string out;
-  bool earlier = false;
   for (int i = 0; i <= last; ++i) {
-    std::string words = GroupWords(groups[i]);
-    if (words.empty()) continue;
-    if (i < 4) words += " " + std::string(groups[i] == 1 ? kScaleWordOne[i] : kScaleWordMany[i]);
-    if (i == last && earlier) out += "e ";
-    out += words;
-    earlier = true;
+    if (groups[i] == 0) continue;
+    if (i == last && !out.empty() && (groups[i] < 100 || groups[i] % 100 == 0)) out += "e ";
+    if (i == 3 && groups[i] == 1) {
+      out += kScaleWordOne[i];
+      continue;
+    }
+    out += GroupWords(groups[i]);
+    if (i < 4) out += " " + std::string(groups[i] == 1 ? kScaleWordOne[i] : kScaleWordMany[i]);
   }
-  // "um mil" is said "mil"; "um milhão" keeps its "um".
-  if (out.starts_with("um mil") && !out.starts_with("um milh")) out.erase(0, 3);
   return out;
 }
 
@@ -427,7 +495,8 @@ std::string CharacterName(unsigned char code) {
   return "";
 }
 
-std::string NormaliseText(std::string_view input, const AbbreviationTable& abbreviations) {
+std::string NormaliseText(std::string_view input, const AbbreviationTable& abbreviations,
+                          Reading reading) {
   std::string named;
   if (input.size() == 1) {
     named = CharacterName(static_cast<unsigned char>(input[0]));
@@ -439,6 +508,12 @@ std::string NormaliseText(std::string_view input, const AbbreviationTable& abbre
   while (pos < text.size()) {
     const char c = text[pos];
     const char next = pos + 1 < text.size() ? text[pos + 1] : '\0';
+    if (reading == Reading::kNatural) {
+      if (const auto words = ReadNaturally(text, pos)) {
+        out += " " + *words + " ";
+        continue;
+      }
+    }
     if (c == '-' && pos > 0 && text[pos - 1] == ' ' && next == ' ') {
       out += ',';
       ++pos;

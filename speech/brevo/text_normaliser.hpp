@@ -32,6 +32,11 @@ std::string OrdinalWords(int64_t n, char gender);
 // Spoken name of a character, empty for the codes without one.
 std::string CharacterName(unsigned char code);
 
-std::string NormaliseText(std::string_view text, const AbbreviationTable& abbreviations);
+// How money, dates, times and percentages are read: symbol by symbol ("dez agá trinta"), or
+// as people say them ("dez e trinta"; BREVOTTS LEITURA=NATURAL).
+enum class Reading { kSymbols, kNatural };
+
+std::string NormaliseText(std::string_view text, const AbbreviationTable& abbreviations,
+                          Reading reading = Reading::kSymbols);
 
 }  // namespace speech::brevo

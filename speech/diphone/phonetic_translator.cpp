@@ -106,34 +106,46 @@ char CharAt(std::string_view word, long i) {
   return (i < 0 || i >= static_cast<long>(word.size())) ? 0 : word[static_cast<size_t>(i)];
 }
 
+// The states of the stress scan, which reads a word from its end; a negative step is no
+// state but the mark's distance (see StressStep).
+enum StressState : int {
+  kStressStart = 0,            // nothing read yet
+  kStressFinalConsonant = 1,   // the word ends in L, N, R, X or Z
+  kStressFinalM = 2,           // the word ends in M
+  kStressFinalIOrU = 3,        // the last vowel is an I or U
+  kStressFinalS = 4,           // the word ends in S
+  kStressLastVowel = 5,        // the last vowel is an A, E or O
+  kStressIOrUBeforeLastVowel = 8,
+};
+
 // The next state of the stress scan for the character at i, or a mark distance as -1 or -2:
 // the character that many places right of the next step's position carries the stress.
 int StressStep(int state, std::string_view w, long i) {
   const char c = w[static_cast<size_t>(i)];
   const bool gq_before = OneOf(CharAt(w, i - 1), "gq");
   switch (state) {
-    case 0:
-      if (OneOf(c, "aeo")) return 5;
-      if (OneOf(c, "iu")) return 3;
-      if (OneOf(c, "lnrxz")) return 1;
-      if (c == 'm') return 2;
-      return c == 's' ? 4 : 0;
-    case 1:
-      return IsVowel(c) ? -1 : 1;
-    case 2:
-      if (OneOf(c, "ae")) return 5;
-      if (OneOf(c, "iu")) return 3;
-      return c == 'o' ? -1 : 2;
-    case 3:
+    case kStressStart:
+      if (OneOf(c, "aeo")) return kStressLastVowel;
+      if (OneOf(c, "iu")) return kStressFinalIOrU;
+      if (OneOf(c, "lnrxz")) return kStressFinalConsonant;
+      if (c == 'm') return kStressFinalM;
+      return c == 's' ? kStressFinalS : kStressStart;
+    case kStressFinalConsonant:
+      return IsVowel(c) ? -1 : kStressFinalConsonant;
+    case kStressFinalM:
+      if (OneOf(c, "ae")) return kStressLastVowel;
+      if (OneOf(c, "iu")) return kStressFinalIOrU;
+      return c == 'o' ? -1 : kStressFinalM;
+    case kStressFinalIOrU:
       if (IsConsonant(c)) return -2;
       return (CharAt(w, i - 1) == 'u' && OneOf(CharAt(w, i - 2), "gq")) ? -2 : -1;
-    case 4:
-      if (OneOf(c, "aeo")) return 5;
-      return OneOf(c, "iu") ? 3 : 4;
-    case 5:
+    case kStressFinalS:
+      if (OneOf(c, "aeo")) return kStressLastVowel;
+      return OneOf(c, "iu") ? kStressFinalIOrU : kStressFinalS;
+    case kStressLastVowel:
       if (OneOf(c, "aeo")) return -1;
-      return OneOf(c, "iu") ? 8 : 5;
-    default: {  // 8: an i or u before the last vowel
+      return OneOf(c, "iu") ? kStressIOrUBeforeLastVowel : kStressLastVowel;
+    default: {  // kStressIOrUBeforeLastVowel
       if (IsConsonant(c) || (c == 'u' && gq_before)) return -2;
       const char after = CharAt(w, i + 2), next = CharAt(w, i + 3);
       const bool closed = (after == 'n' && next == 'h') || (after == 'r' && next == 'r') ||
@@ -147,7 +159,7 @@ int StressStep(int state, std::string_view w, long i) {
 }  // namespace
 
 void MarkStress(std::string& word) {
-  int state = 0;
+  int state = kStressStart;
   for (long i = static_cast<long>(word.size()) - 1; i >= 0; --i) {
     if (state < 0) {
       char& c = word[static_cast<size_t>(i - state)];

@@ -13,6 +13,7 @@
 #include "commands/byte_buffer.hpp"
 #include "commands/file_commands.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"

@@ -1,6 +1,7 @@
 // SENSOR on a simulated parallel port whose status byte the test sets, SINTCONFIG
 // switching between the built-in voice and an engine, and HANDLE without a window.
 #include "commands/environment_commands.hpp"
+#include "commands/sensor_commands.hpp"
 
 #include <array>
 #include <map>

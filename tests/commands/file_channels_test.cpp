@@ -124,6 +124,37 @@ TEST_F(FileChannelTest, AppendCreatesAMissingFileInTheFolderThatMatchesWithoutCa
   EXPECT_EQ(ReadC("Listas/nova.txt"), "\xE7\r\n");
 }
 
+// "UTF8" after the name: a file that is valid UTF-8 as a whole is read in Windows-1252 (its
+// byte order mark dropped), any other file as it is, as a script file is taken.
+TEST_F(FileChannelTest, Utf8AfterTheNameReadsAUtf8FileAsWindows1252) {
+  // A character split across the reader's 64 KiB blocks must not make the file look invalid.
+  const std::string long_line = std::string(64 * 1024 - 1, 'x') + "\xC3\xA9";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* open;
+    std::string first, second;
+  } cases[] = {
+      {"utf8", "Epis\xC3\xB3" "dio \xE2\x80\x93 1\r\n\xE2\x82\xAC\r\n", "UTF8",
+       "Epis\xF3" "dio \x96 1", "\x80"},
+      {"mark", "\xEF\xBB\xBF" "a\xC3\xA7\r\n\xEF\xBB\xBF\r\n", "utf8", "a\xE7", "?"},
+      {"windows_1252", "Epis\xF3" "dio\r\n\xC3\xA7\r\n", "UTF8", "Epis\xF3" "dio",
+       "\xC3\xA7"},
+      {"invalid_after_ctrl_z", "\xC3\xA7\r\nb\x1A\xFF", "UTF8", "\xE7", "b"},
+      {"without_the_word", "a\xC3\xA7\r\nb\r\n", "", "a\xC3\xA7", "b"},
+      {"split_in_blocks", long_line + "\n\xC3\xA7\n", "UTF8",
+       std::string(64 * 1024 - 1, 'x') + "\xE9", "\xE7"},
+      {"cut_sequence_at_the_end", "a\r\n\xC3", "UTF8", "a", "\xC3"},
+  };
+  for (const auto& c : cases) {
+    WriteC("lista.txt", c.bytes);
+    const std::string open = std::string("ABRE #1 \"lista.txt\" ") + c.open;
+    EXPECT_FALSE(Run({open, "LE #1 $um", "LE #1 $dois", "FECHA #1"}).failed) << c.name;
+    EXPECT_EQ(Var("$UM"), c.first) << c.name;
+    EXPECT_EQ(Var("$DOIS"), c.second) << c.name;
+  }
+}
+
 TEST_F(FileChannelTest, OpeningAMissingFileShowsTheNameAndFails) {
   const auto outcome = Run({"ABRE #1 \"falta.txt\""});
   EXPECT_TRUE(outcome.failed);

@@ -1,8 +1,14 @@
 // REMOVE, RENOMEIA, REPLICA, BUSCA, TAMARQ, HTAMARQ and DIR on files in a temporary drive C.
 #include "commands/file_commands.hpp"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/commands/command_test.hpp"
 
@@ -38,6 +44,22 @@ TEST_F(FileCommandsTest, RenomeiaMovesButNeverReplaces) {
   EXPECT_EQ(ReadC("Destino/c.txt"), "A");
   EXPECT_TRUE(Fails("RENOMEIA \"falta.txt\" \"d.txt\""));
   EXPECT_TRUE(Fails("RENOMEIA \"b.txt\" \"d.txt\" lixo"));
+}
+
+// SOBRE: the file takes the destination's place, replacing it; nothing else changes.
+TEST_F(FileCommandsTest, RenomeiaSobreReplacesTheDestination) {
+  WriteC("novo.txt", "novo");
+  WriteC("lista.tv", "velho");
+  EXPECT_FALSE(Fails("RENOMEIA SOBRE \"novo.txt\" \"lista.tv\""));
+  EXPECT_EQ(ReadC("lista.tv"), "novo");
+  EXPECT_FALSE(fs::exists(C("novo.txt")));
+  EXPECT_FALSE(Fails("RENOMEIA SOBRE \"lista.tv\" \"outra.tv\""));  // no destination yet
+  EXPECT_EQ(ReadC("outra.tv"), "novo");
+  EXPECT_TRUE(Fails("RENOMEIA SOBRE \"falta.txt\" \"outra.tv\""));
+  EXPECT_EQ(ReadC("outra.tv"), "novo");
+  EXPECT_FALSE(Fails("RENOMEIA SOBRE \"falta.txt\" \"outra.tv\" &"));
+  EXPECT_TRUE(Fails("RENOMEIA SOBRE \"outra.tv\""));
+  EXPECT_EQ(Screen(), "");
 }
 
 TEST_F(FileCommandsTest, ReplicaCopiesALargeBinaryFileByteForByte) {
@@ -134,6 +156,38 @@ TEST_F(BuscaTest, NamesAndPatternsThatFindNothing) {
   EXPECT_TRUE(Fails("BUSCA a PROXIMO agora"));
   EXPECT_TRUE(Fails("BUSCA a \"*\" \"*\""));
   EXPECT_TRUE(Fails("BUSCA"));
+}
+
+// An exact name is answered from the folder's kept listing; every change of the folder
+// (a file added, removed or renamed) must show at the next search.
+TEST_F(BuscaTest, AnExactNameFollowsEveryChangeOfTheFolder) {
+  // The listing is kept once the folder has not changed for a second: wait for that.
+  struct stat info {};
+  for (;;) {
+    ASSERT_EQ(::stat(C("lista").c_str(), &info), 0);
+    if (std::time(nullptr) - info.st_ctime >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const struct {
+    std::function<void()> change;
+    std::string line;
+    std::string found;
+  } steps[] = {
+      {[] {}, "BUSCA a \"lista\\B.M3U\"", "b.m3u"},
+      {[] {}, "BUSCA a DIR \"lista\\SUB.M3U\"", "Sub.m3u"},
+      {[this] { std::filesystem::rename(C("lista/b.m3u"), C("lista/novo.m3u")); },
+       "BUSCA a \"lista\\B.M3U\"", ""},
+      {[] {}, "BUSCA a \"lista\\NOVO.m3u\"", "novo.m3u"},
+      {[this] { WriteC("lista/Tarde.txt", ""); }, "BUSCA a \"lista\\tarde.TXT\"", "Tarde.txt"},
+      {[this] { std::filesystem::remove(C("lista/Tarde.txt")); }, "BUSCA a \"lista\\tarde.txt\"",
+       ""},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    SetVar("A", "antes");
+    ASSERT_FALSE(Fails(step.line)) << step.line;
+    EXPECT_EQ(Var("A"), step.found) << step.line;
+  }
 }
 
 TEST_F(BuscaTest, WithNothingElseGivesTheCurrentFolderAsAScriptPath) {

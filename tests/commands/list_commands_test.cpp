@@ -131,3 +131,34 @@ TEST_F(ListCommandsTest, TheEmConditionLooksInTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// PROCURA answers the first item equal to the text, case and all, and stays right while items
+// are appended after a search and after a removal moved the others.
+TEST_F(ListCommandsTest, ProcuraFindsTheFirstEqualItem) {
+  EXPECT_FALSE(Run({
+                       "LISTA [g] CRIA",
+                       "LISTA [g] ADICIONA \"Esportes\"",
+                       "LISTA [g] ADICIONA \"Sports News\"",
+                       "LISTA [g] PROCURA \"News\" A",
+                       "LISTA [g] ADICIONA \"News\"",
+                       "LISTA [g] ADICIONA \"news\"",
+                       "LISTA [g] ADICIONA \"News\"",
+                       "LISTA [g] PROCURA \"News\" B",
+                       "LISTA [g] PROCURA \"news\" C",
+                       "LISTA [g] DELETA \"esportes\"",
+                       "LISTA [g] PROCURA \"News\" D",
+                       "LISTA [g] PROCURA \"\" E",
+                   })
+                   .failed);
+  EXPECT_EQ(Var("A"), "-1");  // not a part of "Sports News"
+  EXPECT_EQ(Var("B"), "2");
+  EXPECT_EQ(Var("C"), "3");
+  EXPECT_EQ(Var("D"), "1");
+  EXPECT_EQ(Var("E"), "-1");
+  EXPECT_TRUE(Fails("LISTA [nenhuma] PROCURA \"x\" A"));
+  EXPECT_TRUE(Fails("LISTA [g] PROCURA \"x\""));
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "console/braille_display.hpp"
 #include "console/braille_transcription.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "tests/console/recording_display.hpp"

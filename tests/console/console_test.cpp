@@ -1,5 +1,6 @@
 // Tests of the console window core: writing, wrap, scroll, cursor, colours, drawing, the end.
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

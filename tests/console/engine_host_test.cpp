@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/speech_host.hpp"
 #include "console/wave_output.hpp"
 #include "speech/speech_host.hpp"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "console/key_echo.hpp"
 #include "console/speech_front.hpp"
 #include "tests/console/recording_display.hpp"
 

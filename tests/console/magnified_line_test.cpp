@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/field_editor.hpp"
 #include "console/menu.hpp"
 #include "console/review_hooks.hpp"

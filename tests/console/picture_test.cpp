@@ -9,6 +9,7 @@
 
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "tests/console/recording_display.hpp"
 #include "tests/support/temp_home.hpp"
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "tests/audio/audio_test_support.hpp"
 #include "tests/support/temp_home.hpp"

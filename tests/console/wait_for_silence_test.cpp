@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "platform/message_queue.hpp"

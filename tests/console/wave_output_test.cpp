@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "tests/console/fake_audio_device.hpp"

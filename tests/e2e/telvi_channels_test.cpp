@@ -141,7 +141,8 @@ TEST_F(TelviChannels, SearchesWithAndWithoutResults) {
 }
 
 // Removing "Band" removes that entry, from its name line through its address, and nothing
-// else: "Bandnews" stays. The list is loaded again before the group is shown.
+// else: "Bandnews" stays. The list is loaded again before the group is shown. The user's own
+// file is only read: the entry leaves telvi's copy of the list.
 TEST_F(TelviChannels, RemovesExactlyTheChosenChannel) {
   const auto run = drive_.RunTelvi(
       Keys({kOpenList, {"Down", "Down", "Enter", "r", "x", "s", "Enter"}, kLeaveChannels}));
@@ -155,7 +156,8 @@ TEST_F(TelviChannels, RemovesExactlyTheChosenChannel) {
       "#KODIPROP:inputstream.adaptive.manifest_type=hls\nhttp://canais.exemplo/band.m3u8\n";
   ASSERT_NE(expected.find(removed), std::string::npos);
   expected.erase(expected.find(removed), removed.size());
-  std::string written = drive_.Read("canais.m3u");
+  EXPECT_EQ(drive_.Read("canais.m3u"), list_);
+  std::string written = drive_.Read("telvi/listas/Canais.tv");
   std::erase(written, '\r');
   EXPECT_EQ(written, expected);
 }

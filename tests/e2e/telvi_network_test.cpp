@@ -100,8 +100,7 @@ TEST_F(TelviRemoteList, ReportsAnEmptyOrMissingList) {
                     {"Baixando lista", "Erro: a lista veio vazia.", "Menu listas de canais."});
   server_.Serve("/lista.m3u", "", "text/plain", 404);
   run = drive_.RunTelvi(Keys({kOpenList, {"Esc"}, {"Esc", "s"}}));
-  EXPECT_TRUE(Said(run.speech, "Erro: a lista veio vazia.") ||
-              Said(run.speech, "Erro: a lista não foi criada"));
+  EXPECT_TRUE(Said(run.speech, "Erro: a lista não foi encontrada no servidor (erro 404)."));
   EXPECT_FALSE(drive_.Exists("telvi/listas/Remota.tv"));
   EXPECT_EQ(TemporaryFiles(drive_), 0);
 }
@@ -180,10 +179,12 @@ TEST(TelviInternalPlayer, PlaysTheChannelUntilEsc) {
   EXPECT_EQ(run.exit_code, 0);
   ExpectSaidInOrder(
       run.speech,
-      {"Tom", "Opções do player:", "Espaço: play/pause.", "Seta esquerda: recuar 5 segundos.",
+      {"Tom", "Reproduzindo Tom. F1 para as teclas.", "Opções do player:", "Espaço: play/pause.", "Seta esquerda: recuar 5 segundos.",
        "Seta direita: avançar 5 segundos.", "Home: vai para o início", "end: vai para o fim",
+       "Setas acima e abaixo: aumentar e diminuir o volume.",
        "s: copiar endereço do streaming para a área de transferência", "F1: mostrar esta ajuda.",
-       "Esc: terminar a execução.", "Copiado para o clipboard", "Menu de seleção de canais", "Nada",
+       "Esc: terminar a execução.", "Volume 98%", "Volume 100%",
+       "Copiado para o clipboard", "Menu de seleção de canais", "Nada",
        "Não consegui carregar o conteúdo solicitado: " + server.Url("/nada.wav"),
        "Menu de seleção de canais", "Até logo."});
   EXPECT_GE(RequestsFor(server, "/tom.wav"), 1u);

@@ -111,7 +111,11 @@ TEST_P(TelviBrokenList, SaysWhyAndReturnsToTheListsMenu) {
   drive.Write("telvi/lista.tlv", "Quebrada=" + path + "\r\n");
   drive.Write("telvi/telvi.cfg", Settings("", "*", "1"));
   const auto run = drive.RunTelvi(Keys({kToLists, {"Down", "Down", "Enter", "Esc"}, kLeave}));
-  std::vector<std::string> expected = GetParam().said;
+  std::vector<std::string> expected;
+  for (const std::string& said : GetParam().said) {
+    const size_t at = said.find("PATH");
+    expected.push_back(at == std::string::npos ? said : said.substr(0, at) + path);
+  }
   expected.push_back("Menu listas de canais.");
   expected.push_back("Até logo.");
   ExpectSaidInOrder(run.speech, expected);
@@ -119,7 +123,7 @@ TEST_P(TelviBrokenList, SaysWhyAndReturnsToTheListsMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, TelviBrokenList,
-    testing::Values(BrokenList{"missing", nullptr, {"Erro: não foi possível baixar esta lista."}},
+    testing::Values(BrokenList{"missing", nullptr, {"Erro: o arquivo da lista não foi encontrado: PATH"}},
                     BrokenList{"html_page",
                                "<html>\n<body>Not found</body>\n</html>\n",
                                {"Carregando lista", "Erro. Não foi possível carregar a lista.",
@@ -142,9 +146,9 @@ TEST(TelviStartList, ThatDoesNotLoadLeadsToTheMainMenu) {
     const auto run = drive.RunTelvi({"Esc", "Esc", "s"});
     EXPECT_EQ(run.exit_code, 0);
     ExpectSaidInOrder(run.speech,
-                      {in_catalogue ? "Erro: não foi possível baixar esta lista."
+                      {in_catalogue ? "Erro: o arquivo da lista não foi encontrado: " + source
                                     : "Erro: a lista configurada para iniciar o telvi deve "
-                                      "estar incluída no arquivo listas.tlv",
+                                      "estar incluída no arquivo lista.tlv",
                        "Menu listas de canais.", "Menu principal.", "Deseja sair?", "Até logo."});
     EXPECT_FALSE(Said(run.speech, "Retorno sem chamada"));
   }

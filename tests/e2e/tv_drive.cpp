@@ -59,7 +59,11 @@ TvDrive::TvDrive() {
   fs::create_directories(c / "telvi" / "downloads");
   fs::create_directories(root_ / "config" / "oraven");
   Link("/usr/bin/wget", c / "telvi" / "wget.exe");
-  Link("/usr/bin/mpv", c / "telvi" / "mplayer" / "mplayer.exe");
+  // The default player as the setup installs it: the mpv launcher and its key file.
+  const fs::path player = fs::path(ORAVEN_SOURCE_DIR) / "tools" / "player";
+  fs::create_directories(c / "telvi" / "mplayer");
+  fs::copy_file(player / "telvi-player.sh", c / "telvi" / "mplayer" / "mplayer.exe");
+  fs::copy_file(player / "teclas.conf", c / "telvi" / "mplayer" / "teclas.conf");
   Link(ORAVEN_TLVRIP, c / "telvi" / "tlvrip");
 }
 

@@ -1,5 +1,5 @@
-// A temporary home with drive C laid out for the TV programs (voice data, the TV folders and
-// the links that stand for wget, the media player and tlvrip), and runs of telvi and tlvrip in
+// A temporary home with drive C laid out for the TV programs (voice data, the TV folders, the
+// links that stand for wget and tlvrip, and the player launcher), and runs of telvi and tlvrip in
 // it as a person would: keys typed, the speech log read back, drive C kept for inspection.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/net/chunked_body.hpp"
 #include "commands/net/http_response.hpp"
 
 namespace {
@@ -29,10 +30,30 @@ bool NextLine(std::string_view& bytes, std::string_view& line) {
   return true;
 }
 
+// A chunked body decodes to the same bytes however it arrives: whole, or in two pieces.
+void DecodeChunks(std::string_view body) {
+  commands::net::ChunkedDecoder whole;
+  std::string at_once;
+  const size_t used = whole.Feed(body, at_once);
+  Check(used <= body.size() && at_once.size() <= body.size());
+  Check(!(whole.finished() && whole.failed()));
+  commands::net::ChunkedDecoder split;
+  std::string in_pieces;
+  const size_t cut = body.empty() ? 0 : static_cast<unsigned char>(body[0]) % body.size();
+  size_t taken = split.Feed(body.substr(0, cut), in_pieces);
+  if (taken == cut) taken += split.Feed(body.substr(cut), in_pieces);
+  Check(in_pieces == at_once && taken == used);
+  Check(split.finished() == whole.finished() && split.failed() == whole.failed());
+}
+
 void FrameBody(const commands::net::ResponseHead& head, commands::net::BodyPlan plan,
                std::string_view body) {
   using commands::net::BodyPlan;
   if (plan != BodyPlan::kWholeFile && plan != BodyPlan::kAppend && plan != BodyPlan::kOpenEnded) {
+    return;
+  }
+  if (head.chunked) {
+    DecodeChunks(body);
     return;
   }
   const bool open_ended = plan == BodyPlan::kOpenEnded;

@@ -22,15 +22,18 @@
 #include "commands/program_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
+#include "console/speech_front.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/command_table.hpp"
-#include "interpreter/console_commands.hpp"
 #include "interpreter/control_flow.hpp"
 #include "interpreter/decoded_line.hpp"
 #include "interpreter/read_commands.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_loop.hpp"
+#include "interpreter/screen_commands.hpp"
 #include "interpreter/speech_commands.hpp"
+#include "interpreter/write_commands.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/files/path_mapper.hpp"
 
@@ -77,8 +80,8 @@ void Pick(CommandFamily family, std::initializer_list<std::string_view> keywords
 void InstallSafeCommands() {
   static std::vector<CommandEntry> picked;
   picked.clear();
-  Pick(interpreter::SpeechCommands(),
-       {"FALA", "SOLETRA", "FALAHORA", "TELA", "COR", "FUNDO", "TITULO", "T\xCDTULO"}, picked);
+  Pick(interpreter::SpeechCommands(), {"FALA", "SOLETRA", "FALAHORA"}, picked);
+  Pick(interpreter::ScreenCommands(), {"TELA", "COR", "FUNDO", "TITULO", "T\xCDTULO"}, picked);
   picked.push_back({"LE", ReadChannelOnly});
   picked.push_back({"L\xCA", ReadChannelOnly});
   // CMD runs a statement it is given through this same table: nothing outside it.
@@ -87,7 +90,7 @@ void InstallSafeCommands() {
       interpreter::RunLoopCommands(),
       interpreter::AssignmentCommands(),
       interpreter::ControlFlowCommands(),
-      interpreter::ConsoleCommands(),
+      interpreter::WriteCommands(),
       commands::ArithmeticCommands(),
       commands::TextCommands(),
       commands::EncodingCommands(),
@@ -135,6 +138,8 @@ struct Sandbox {
     setenv("ORAVEN_AUDIO", "null", 1);
     platform::ConfinePaths(root.string());
     InstallSafeCommands();
+    // Speech is heard by nobody here: its pauses would only slow the fuzzer down.
+    console::SkipSpeechPauses();
     std::atexit([] {
       std::error_code error;
       fs::remove_all(Instance().root, error);

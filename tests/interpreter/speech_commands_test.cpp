@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "tests/console/recording_display.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"

@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include "commands/net/connection.hpp"
+
 #include <filesystem>
 #include <random>
 
 #include <gmock/gmock.h>
 
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "tests/commands/command_test.hpp"
@@ -48,8 +51,10 @@ class DownloadTest : public command_test::CommandTest {
   void TearDown() override {
     console::ObserveSpeechLog(nullptr);
     console::DiscardQueuedKeys();
+    commands::net::SetLimits(commands::net::NetworkLimits{});
     CommandTest::TearDown();
   }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(C(name)); }
 
   // Runs TRAZDAREDE and answers its result variable.
   std::string Fetch(const std::string& url, const std::string& file, const std::string& ticks = "0",
@@ -86,23 +91,34 @@ TEST_F(DownloadTest, DownloadsAFileWithTheRequestLinesOfHttp10) {
   EXPECT_EQ(requests[1].Header("Range"), "<none>");
 }
 
-TEST_F(DownloadTest, AnExistingFileIsResumedWith206OrRewrittenWith200) {
+// The bytes of an earlier download are resumed from NAME.part, or from NAME itself (left so by
+// an earlier version); NAME becomes the whole file and the partial file goes.
+TEST_F(DownloadTest, AnEarlierPartIsResumedWith206OrRewrittenWith200) {
   const std::string whole = RandomBytes(10000);
+  const std::string range = "Content-Range: bytes 4000-9999/10000\r\n";
   const struct {
+    std::string kept_in;
     std::string status;
+    std::string headers;
     std::string answer_body;
     std::string screen;
   } cases[] = {
-      {"206 Partial Content", whole.substr(4000), "Retomando download"},
-      {"200 OK", whole, ""},
+      {"parte.bin.part", "206 Partial Content", range, whole.substr(4000), "Retomando download"},
+      {"parte.bin", "206 Partial Content", range, whole.substr(4000), "Retomando download"},
+      {"parte.bin.part", "200 OK", "", whole, ""},
+      {"parte.bin", "200 OK", "", whole, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept_in + " " + c.status);
     console::ClearScreen();
-    WriteC("parte.bin", whole.substr(0, 4000));
+    std::filesystem::remove(C("parte.bin"));
+    WriteC(c.kept_in, whole.substr(0, 4000));
     server_.On("/f", Replies(HttpTestServer::Answer(
-                         c.status, HttpTestServer::Length(c.answer_body.size()), c.answer_body)));
-    EXPECT_EQ(Fetch(server_.Url("/f"), "parte.bin"), "0") << c.status;
-    EXPECT_EQ(ReadC("parte.bin"), whole) << c.status;
+                         c.status, c.headers + HttpTestServer::Length(c.answer_body.size()),
+                         c.answer_body)));
+    EXPECT_EQ(Fetch(server_.Url("/f"), "parte.bin"), "0");
+    EXPECT_EQ(ReadC("parte.bin"), whole);
+    EXPECT_FALSE(Exists("parte.bin.part"));
     EXPECT_EQ(server_.requests().back().Header("Range"), "bytes=4000-");
     EXPECT_EQ(Screen(), c.screen);
   }
@@ -121,7 +137,9 @@ TEST_F(DownloadTest, AnswersThatAreNotTheFileLeaveAnExistingFileByteForByte) {
       {HttpTestServer::Answer("302 Found", HttpTestServer::Length(4), "nada"), ""},
       {"HTTP/1.0 OK\r\nContent-Length: 4\r\n\r\nabcd", ""},
       {HttpTestServer::Answer("200 OK", "Content-Length: muito\r\n", "abcd"), ""},
-      {HttpTestServer::Answer("206 Partial", "Content-Length: -4\r\n", "abcd"),
+      {HttpTestServer::Answer("206 Partial",
+                              "Content-Range: bytes 5000-5003/5004\r\nContent-Length: -4\r\n",
+                              "abcd"),
        "Retomando download"},
       {"", ""},  // the server closes without a word
       {HttpTestServer::Answer("200 OK", HttpTestServer::Length(4), ""), ""},  // then closes
@@ -136,6 +154,7 @@ TEST_F(DownloadTest, AnswersThatAreNotTheFileLeaveAnExistingFileByteForByte) {
     server_.On("/x", Replies(c.answer));
     EXPECT_EQ(Fetch(server_.Url("/x"), "guardado.bin"), "1") << c.answer;
     EXPECT_EQ(ReadC("guardado.bin"), earlier) << c.answer;
+    EXPECT_FALSE(Exists("guardado.bin.part")) << c.answer;  // nothing of the file arrived
     EXPECT_EQ(Screen(), c.screen) << c.answer;
   }
 }
@@ -175,14 +194,18 @@ TEST_F(DownloadTest, ABodyCutShortKeepsWhatArrivedAndTheNextDownloadResumesIt) {
       return;  // closes mid-body
     }
     const size_t from = std::stoul(request.Header("Range").substr(6));
-    client.Send(HttpTestServer::Answer("206 Partial Content",
-                                       HttpTestServer::Length(whole.size() - from),
-                                       whole.substr(from)));
+    client.Send(HttpTestServer::Answer(
+        "206 Partial Content",
+        "Content-Range: bytes " + std::to_string(from) + "-19999/20000\r\n" +
+            HttpTestServer::Length(whole.size() - from),
+        whole.substr(from)));
   });
   EXPECT_EQ(Fetch(server_.Url("/corte"), "corte.bin"), "1");
-  EXPECT_EQ(ReadC("corte.bin"), whole.substr(0, 9000));
+  EXPECT_FALSE(Exists("corte.bin"));
+  EXPECT_EQ(ReadC("corte.bin.part"), whole.substr(0, 9000));
   EXPECT_EQ(Fetch(server_.Url("/corte"), "corte.bin"), "0");
   EXPECT_EQ(ReadC("corte.bin"), whole);
+  EXPECT_FALSE(Exists("corte.bin.part"));
 }
 
 TEST_F(DownloadTest, AHugeHeaderLineDoesNotStopTheDownload) {
@@ -252,8 +275,10 @@ TEST_F(DownloadTest, EscapeAndNoGoesOnEscapeAndYesFailsAKnownLength) {
   console::PushKey(27);
   console::PushKey('S');
   EXPECT_EQ(Fetch(server_.Url("/f"), "g.bin"), "1");
-  EXPECT_LT(ReadC("g.bin").size(), body.size());
-  EXPECT_EQ(body.substr(0, ReadC("g.bin").size()), ReadC("g.bin"));
+  EXPECT_FALSE(Exists("g.bin"));
+  const std::string kept = ReadC("g.bin.part");
+  EXPECT_LT(kept.size(), body.size());
+  EXPECT_EQ(body.substr(0, kept.size()), kept);
 }
 
 TEST_F(DownloadTest, EnterSpeaksTheProgressReport) {
@@ -297,7 +322,7 @@ TEST_F(DownloadTest, ADestinationThatCannotBeWrittenFailsAndStaysAsItWas) {
   EXPECT_TRUE(std::filesystem::is_directory(C("pasta")));
   EXPECT_EQ(Fetch(server_.Url("/f"), "somente.bin"), "1");
   EXPECT_EQ(ReadC("somente.bin"), "leitura");
-  EXPECT_EQ(Fetch(server_.Url("/f"), "/dev/full"), "1");  // a full disk
+  EXPECT_EQ(Fetch(server_.Url("/f"), "/dev/full"), "1");  // a device is no destination
   EXPECT_EQ(Fetch(server_.Url("/f"), "c:\\nao\\existe\\f.bin"), "1");
 }
 
@@ -327,19 +352,19 @@ TEST_F(DownloadTest, ASlowServerStillLetsEscapeStopTheDownload) {
   console::PushKey(27);
   console::PushKey('S');
   EXPECT_EQ(Fetch(server_.Url("/gota"), "gota.bin"), "1");
-  const std::string kept = ReadC("gota.bin");
+  const std::string kept = ReadC("gota.bin.part");
   EXPECT_GE(kept.size(), 1u);
   EXPECT_LT(kept.size(), 100u);
 }
 
-TEST_F(DownloadTest, AServerThatNeverAnswersFailsAfterAMinuteWhileTheConsoleTakesKeys) {
+TEST_F(DownloadTest, AServerThatNeverAnswersFailsAtTheHeadLimit) {
+  commands::net::SetLimits({std::chrono::seconds(20), std::chrono::milliseconds(300),
+                            std::chrono::seconds(60)});
   server_.On("/mudo", [](TestClient& client, const SeenRequest&) { client.WaitForClose(); });
   WriteC("mudo.bin", "intacto");
-  console::PushKey('k');
   EXPECT_EQ(Fetch(server_.Url("/mudo"), "mudo.bin"), "1");
   EXPECT_EQ(ReadC("mudo.bin"), "intacto");
-  EXPECT_FALSE(Run({"OBSERVA TECLADO t"}).failed);
-  EXPECT_EQ(Var("T"), "1");
+  EXPECT_FALSE(Exists("mudo.bin.part"));
 }
 
 TEST_F(DownloadTest, HttpsDownloadsFromASelfSignedServer) {
@@ -361,6 +386,215 @@ TEST_F(DownloadTest, HttpsDownloadsFromASelfSignedServer) {
       << pages.Log();
   EXPECT_EQ(ReadC("p.txt"), "linha 1\r\nlinha 2\r\n\r\n");
   EXPECT_EQ(Screen(), "");  // no "Erro SSL"
+}
+
+// Hostile servers, one misbehaviour per path, against a destination that holds a good file.
+// Whatever they do, the good file stays byte for byte until a whole new one replaces it.
+class HostileDownloadTest : public DownloadTest {
+ protected:
+  const std::string good_ = RandomBytes(4600, 21);
+  const std::string fresh_ = RandomBytes(4600, 22);  // what the server has now
+
+  // Sends the head, then `body` in pieces of `piece` bytes `pause_ms` apart, then closes.
+  static HttpTestServer::Route Drips(std::string head, std::string body, size_t piece,
+                                     int pause_ms) {
+    return [=](TestClient& client, const SeenRequest&) {
+      if (!client.Send(head)) return;
+      for (size_t at = 0; at < body.size(); at += piece) {
+        if (!client.Send(body.substr(at, piece)) || !client.Sleep(pause_ms)) return;
+      }
+    };
+  }
+  static std::string Chunked(const std::vector<std::string>& pieces, bool last = true) {
+    std::string body;
+    char size[32];
+    for (const std::string& piece : pieces) {
+      std::snprintf(size, sizeof size, "%zx", piece.size());
+      body += size + std::string(piece.size() % 2 ? ";ext=1\r\n" : "\r\n") + piece + "\r\n";
+    }
+    if (last) body += "0\r\nX-Fim: sim\r\n\r\n";
+    return body;
+  }
+};
+
+TEST_F(HostileDownloadTest, AGoodFileIsReplacedOnlyByAWholeOne) {
+  const std::string chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string text = "#EXTM3U\r\n#EXTINF:-1,Canal\r\nhttp://x/1\r\n";
+  const struct {
+    std::string name;
+    std::string answer;
+    std::string result;
+    std::string file;  // what the destination holds afterwards
+  } cases[] = {
+      {"Range ignored, body cut",
+       HttpTestServer::Answer("200 OK", HttpTestServer::Length(4600), fresh_.substr(0, 1000)),
+       "1", good_},
+      {"Range ignored, one byte short",
+       HttpTestServer::Answer("200 OK", HttpTestServer::Length(4600), fresh_.substr(0, 4599)),
+       "1", good_},
+      {"Range ignored, whole body",
+       HttpTestServer::Answer("200 OK", HttpTestServer::Length(4600), fresh_), "0", fresh_},
+      {"206 that starts elsewhere",
+       HttpTestServer::Answer("206 Partial Content",
+                              "Content-Range: bytes 0-4599/4600\r\n" +
+                                  HttpTestServer::Length(4600), fresh_),
+       "1", good_},
+      {"206 without Content-Range",
+       HttpTestServer::Answer("206 Partial Content", HttpTestServer::Length(4600), fresh_), "1",
+       good_},
+      {"416 over the whole file",
+       HttpTestServer::Answer("416 Range Not Satisfiable", "Content-Range: bytes */4600\r\n", ""),
+       "0", good_},
+      {"416 of another length",
+       HttpTestServer::Answer("416 Range Not Satisfiable", "Content-Range: bytes */9999\r\n", ""),
+       "1", good_},
+      {"chunked, whole", chunked_head + Chunked({text.substr(0, 7), text.substr(7)}), "0", text},
+      {"chunked, cut inside a chunk",
+       chunked_head + Chunked({text}).substr(0, 20), "1", good_},
+      {"chunked, cut after a chunk", chunked_head + Chunked({text}, false), "1", good_},
+      {"chunked, size line that is no size", chunked_head + "zz\r\nabc\r\n0\r\n\r\n", "1", good_},
+      {"chunked, empty body", chunked_head + "0\r\n\r\n", "0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteC("lista.m3u", good_);
+    std::filesystem::remove(C("lista.m3u.part"));
+    server_.On("/lista", Replies(c.answer));
+    EXPECT_EQ(Fetch(server_.Url("/lista"), "lista.m3u"), c.result);
+    EXPECT_EQ(ReadC("lista.m3u"), c.file);
+    EXPECT_EQ(server_.requests().back().Header("Range"), "bytes=4600-");
+    if (c.result == "0") {
+      EXPECT_FALSE(Exists("lista.m3u.part"));
+    }
+  }
+}
+
+// What a cut or stopped download keeps is its own bytes, decoded, for the next one to resume.
+TEST_F(HostileDownloadTest, ACutDownloadKeepsItsDecodedBytesInThePartialFile) {
+  const std::string lines = "linha um\r\nlinha dois\r\n" + std::string(3000, 'z');
+  const struct {
+    std::string name;
+    HttpTestServer::Route route;
+    std::string part;
+  } cases[] = {
+      {"plain, cut", Replies(HttpTestServer::Answer("200 OK", HttpTestServer::Length(4600),
+                                                    fresh_.substr(0, 3000))),
+       fresh_.substr(0, 3000)},
+      {"chunked, cut inside the second chunk",
+       Replies("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               Chunked({lines.substr(0, 10), lines.substr(10)}).substr(0, 40)),
+       // "a\r\n", 10 bytes, "\r\n", "bce\r\n": 20 bytes of framing and data before the cut
+       lines.substr(0, 10 + 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(C("novo.bin"));
+    std::filesystem::remove(C("novo.bin.part"));
+    server_.On("/novo", c.route);
+    EXPECT_EQ(Fetch(server_.Url("/novo"), "novo.bin"), "1");
+    EXPECT_FALSE(Exists("novo.bin"));
+    EXPECT_EQ(ReadC("novo.bin.part"), c.part);
+  }
+}
+
+// Every wait ends: at its limit, or at once when the user answers Esc and "S".
+TEST_F(HostileDownloadTest, DrippingOrSilentServersEndAtTheirLimitOrOnEsc) {
+  const std::string head = HttpTestServer::Answer("200 OK", HttpTestServer::Length(4600), "");
+  const struct {
+    std::string name;
+    HttpTestServer::Route route;
+    bool escape;  // Esc and "S" typed before; the limits are the real ones then
+  } cases[] = {
+      {"head dripped a byte at a time", Drips("", head + fresh_, 1, 50), false},
+      {"head dripped, Esc", Drips("", head, 1, 50), true},
+      {"silent before the head, Esc", Drips("", "", 1, 0), true},
+      {"silent body", Drips(head + fresh_.substr(0, 100), "", 1, 0), false},
+      {"silent body, Esc", Drips(head + fresh_.substr(0, 100), "", 1, 0), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    console::ClearScreen();
+    commands::net::SetLimits(c.escape ? commands::net::NetworkLimits{}
+                                      : commands::net::NetworkLimits{std::chrono::seconds(20),
+                                                                     std::chrono::milliseconds(300),
+                                                                     std::chrono::milliseconds(300)});
+    server_.On("/gotas", [&c](TestClient& client, const SeenRequest& request) {
+      c.route(client, request);
+      client.WaitForClose();  // silent until the download gives up
+    });
+    if (c.escape) {
+      console::PushKey(27);
+      console::PushKey('S');
+    }
+    WriteC("gotas.bin", good_);
+    EXPECT_EQ(Fetch(server_.Url("/gotas"), "gotas.bin"), "1");
+    EXPECT_EQ(ReadC("gotas.bin"), good_);
+    EXPECT_EQ(Screen().find("O download foi interrompido.") != std::string::npos, c.escape)
+        << Screen();
+  }
+}
+
+TEST_F(HostileDownloadTest, ARedirectIsFollowedOnlyToTheWeb) {
+  const std::string origin = "127.0.0.1:" + std::to_string(server_.port());
+  server_.On("/ok", Serves("da web"));
+  const struct {
+    std::string location;
+    std::string result;
+  } cases[] = {
+      {"file://" + origin + "/etc/passwd", "1"},
+      {"ftp://" + origin + "/ok", "1"},
+      {"gopher://" + origin + "/ok", "1"},
+      {"HTTP://" + origin + "/ok", "0"},
+      {"/ok", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    server_.On("/vai", Replies(HttpTestServer::Answer("302 Found", "Location: " + c.location +
+                                                                     "\r\n", "")));
+    const size_t before = server_.requests().size();
+    std::filesystem::remove(C("destino.txt"));
+    EXPECT_EQ(Fetch(server_.Url("/vai"), "destino.txt"), c.result);
+    EXPECT_EQ(server_.requests().size() - before, c.result == "0" ? 2u : 1u);
+    EXPECT_EQ(Exists("destino.txt"), c.result == "0");
+  }
+}
+
+// The optional second variable tells why: the last answer's status, or what kept one from
+// coming. Text after the variable that is not a variable is ignored, as it always was.
+TEST_F(DownloadTest, TheReasonVariableSaysWhyADownloadEndedAsItDid) {
+  const std::string body(3000, 'v');
+  server_.On("/ok", Serves(body));
+  server_.On("/erro", Replies(HttpTestServer::Answer("500 Internal Server Error", "", "")));
+  server_.On("/falta", Replies(HttpTestServer::Answer("404 Not Found", "", "")));
+  server_.On("/mudo", [](TestClient&, const SeenRequest&) {});
+  server_.On("/corta", Replies(HttpTestServer::Answer("200 OK", HttpTestServer::Length(9000),
+                                                      std::string(100, 'c'))));
+  const uint16_t closed = test_support::OpenSslServer::FreePort();
+  WriteC("somente.bin", "leitura");
+  ASSERT_EQ(::chmod(C("somente.bin").c_str(), 0444), 0);
+  const struct {
+    std::string url, file, result, reason;
+  } cases[] = {
+      {server_.Url("/ok"), "ok.bin", "0", "200"},
+      {server_.Url("/erro"), "erro.bin", "1", "500"},
+      {server_.Url("/falta"), "falta.bin", "1", "404"},
+      {server_.Url("/mudo"), "mudo.bin", "1", "-2"},
+      {server_.Url("/corta"), "corta.bin", "1", "200"},
+      {"http://127.0.0.1:" + std::to_string(closed) + "/x", "nada.bin", "1", "-1"},
+      {server_.Url("/ok"), "somente.bin", "1", "-4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.file);
+    const std::string line = "TRAZDAREDE \"" + c.url + "\" \"" + c.file +
+                             "\" \"0\" \"oraven\" \"\" r $motivo";
+    EXPECT_FALSE(Run({line}).failed);
+    EXPECT_EQ(Var("R"), c.result);
+    EXPECT_EQ(Var("$MOTIVO"), c.reason);
+  }
+  EXPECT_FALSE(Run({"TRAZDAREDE \"" + server_.Url("/ok") +
+                    "\" \"ok2.bin\" \"0\" \"oraven\" \"\" r 123 lixo"})
+                   .failed);
+  EXPECT_EQ(Var("R"), "0");
 }
 
 // The program as a person runs it: keys typed while an audio stream downloads with the tick.

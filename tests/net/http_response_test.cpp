@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "commands/net/chunked_body.hpp"
+
 namespace {
 
 using commands::net::BodyPlan;
@@ -148,6 +152,64 @@ TEST(Requests, DownloadAndTextPageLines) {
   EXPECT_EQ(commands::net::TextPageRequest(address, "", "c"),
             (Lines{"GET /p HTTP/1.0", "Host: h", "User-Agent: c", "Connection: close",
                    "Accept-Language: pt-br", "UA-CPU: x86", ""}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChunkedBody, DecodesWhateverWayTheBytesArrive) {
+  const struct {
+    std::string input;
+    std::string body;
+    bool finished;
+    bool failed;
+  } cases[] = {
+      {"4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", "Wikipedia", true, false},
+      {"A;nome=valor\r\n0123456789\r\n0\r\nX-Fim: 1\r\n\r\n", "0123456789", true, false},
+      {"3\nabc\n0\n\n", "abc", true, false},  // bare LF
+      {"3  \r\nabc\r\n0\r\n", "abc", true, false},  // blanks after the size; trailer never came
+      {"5\r\nab", "ab", false, false},              // cut inside a chunk
+      {"3\r\nabc\r\n", "abc", false, false},        // cut before the last chunk
+      {"zz\r\nabc\r\n0\r\n\r\n", "", false, true},   // no size
+      {"\r\nabc", "", false, true},                  // empty size line
+      {"3\r\nabcX\r\n", "abc", false, true},         // no line end after the data
+      {"1000000000000000\r\n", "", false, true},     // beyond 2^60
+      {std::string(5000, '0') + "\r\n", "", false, true},  // a size line without end
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {c.input.size(), size_t{1}, size_t{2}, size_t{7}}) {
+      commands::net::ChunkedDecoder decoder;
+      std::string body;
+      for (size_t at = 0; at < c.input.size() && !decoder.failed(); at += piece) {
+        decoder.Feed(std::string_view(c.input).substr(at, piece), body);
+      }
+      EXPECT_EQ(body, c.body) << c.input << " in pieces of " << piece;
+      EXPECT_EQ(decoder.finished(), c.finished) << c.input << " in pieces of " << piece;
+      EXPECT_EQ(decoder.failed(), c.failed) << c.input << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(ChunkedBody, LeavesWhatFollowsTheBodyUnread) {
+  commands::net::ChunkedDecoder decoder;
+  std::string body;
+  const std::string input = "2\r\nok\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n";
+  EXPECT_EQ(decoder.Feed(input, body), input.find("HTTP"));
+  EXPECT_EQ(body, "ok");
+}
+
+TEST(ResponseHeadRanges, ContentRangeAndTransferEncodingAreRead) {
+  commands::net::ResponseHead head;
+  commands::net::TakeHeaderLine(head, "Content-Range: bytes 4000-9999/10000");
+  commands::net::TakeHeaderLine(head, "transfer-encoding: gzip, Chunked");
+  EXPECT_EQ(head.range_start, 4000);
+  EXPECT_EQ(head.range_total, 10000);
+  EXPECT_TRUE(head.chunked);
+  commands::net::ResponseHead unsatisfied;
+  commands::net::TakeHeaderLine(unsatisfied, "Content-Range: bytes */4600");
+  EXPECT_FALSE(unsatisfied.range_start);
+  EXPECT_EQ(unsatisfied.range_total, 4600);
 }
 
 }  // namespace

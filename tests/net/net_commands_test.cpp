@@ -48,6 +48,21 @@ TEST_F(NetCommandTest, ReadsLinesEndedByCrLfOrLfAndThenReportsTheEnd) {
   }
 }
 
+// A peer that streams without ever ending a line ends the read at the limit a file has:
+// status 90 (EMSGSIZE), the line empty, and the connection still usable.
+TEST_F(NetCommandTest, AStreamWithoutLineEndsEndsTheReadAtTheLineLimit) {
+  TestServer server([](TestClient& client) {
+    const std::string block(64 * 1024, 'x');
+    while (client.Send(block)) {
+    }
+  });
+  ASSERT_FALSE(Run({"CONECTA #1 \"127.0.0.1\" " + Port(server), "LE #1 a", "CHECA s"}).failed);
+  EXPECT_EQ(Var("S"), "90");
+  EXPECT_EQ(Var("A"), "");
+  ASSERT_FALSE(Run({"LE #1 a", "CHECA s", "FECHA #1"}).failed);
+  EXPECT_EQ(Var("S"), "90");
+}
+
 TEST_F(NetCommandTest, WritesLinesWithCrLfAndWithoutItAfterAmpersand) {
   std::string received;
   {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "platform/display/sdl/sdl_keys.hpp"
 #include "platform/display/terminal/terminal_keys.hpp"

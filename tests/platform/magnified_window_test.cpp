@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/magnified_line.hpp"
 #include "console/review_hooks.hpp"
 #include "tests/support/temp_home.hpp"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/picture.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/x_desktop_server.hpp"

@@ -69,9 +69,9 @@ TEST_F(BrevoDataTest, WordsBecomeBrazilianPhonemes) {
       {"carregando lista de canais", "k a rr e g an d u2 l i s2 t a2 dj y k a n a y s2"},
       {"leite", "l e y tj y"},
       {"dia", "dj i a2"},
-      {"gente guerra", "j en tj y g e rr a2"},
+      {"gente guerra", "j en tj y g eh rr a2"},
       {"quatro aqui", "k w a t r u2 a k i"},
-      {"filho ninho", "f i lh u2 n i nh u2"},
+      {"filho ninho", "f i lh u2 n in nh u2"},
       {"mar azul", "m a r a z u w"},
       {"mar verde", "m a r2 v e r2 dj y"},
       {"mais alto", "m a y z a w t u2"},
@@ -79,7 +79,7 @@ TEST_F(BrevoDataTest, WordsBecomeBrazilianPhonemes) {
       {"bem sim bom um", "b en y s in b on un"},
       {"campo tempo lindo onde mundo", "k an p u2 t en p u2 l in d u2 on dj y m un d u2"},
       {"rua honra", "rr u a2 on rr a2"},
-      {"chave exame", "x a v y e z a m y"},
+      {"chave exame", "x a v y e z an m y"},
       {"hora", "oh r a2"},
       {"táxi", "t a k s i"},
       {"café você avó avô", "k a f eh v o s e a v oh a v o"},
@@ -89,6 +89,16 @@ TEST_F(BrevoDataTest, WordsBecomeBrazilianPhonemes) {
       {"transferência índice", "t r an s2 f e r en s i a2 in dj i s y"},
       {"Dr. Silva", "d o t o r2 s i w v a2"},
       {"12", "d o z y"},
+      // The stressed e and o open where Brazilians open them, by the word's ending.
+      {"regra mora telefone", "rr eh g r a2 m oh r a2 t e l e f oh n y"},
+      {"janela papel sol bola", "j a n eh l a2 p a p eh w s oh w b oh l a2"},
+      {"jogadora medo nome", "j o g a d o r a2 m e d u2 n o m y"},
+      {"dez", "d eh s2"},
+      // x said s, ks or not at all; the nasal vowel before nh and the stressed a before m.
+      {"aproximadamente", "a p r o s i m a d a m en tj y"},
+      {"fixo exceção", "f i k s u2 e s e s an w"},
+      {"tenho cama", "t en nh u2 k an m a2"},
+      {"baleia", "b a l e y a2"},
   };
   for (const auto& c : cases) EXPECT_EQ(Phonemes(c.text), c.phonemes) << c.text;
 }
@@ -98,17 +108,21 @@ TEST_F(BrevoDataTest, WordsBecomeBrazilianPhonemes) {
 // a question rising at its end.
 TEST_F(BrevoDataTest, ExactPhonemeLinesOfShortSentences) {
   using Lines = std::vector<std::string>;
+  // "Menu" and "principal" are stressed on their last syllable: the stressed vowel carries the
+  // word's rise and its end; the statement ends low and its pauses are cut to 100 ms in all.
   EXPECT_EQ(PhonemeLinesOf(*engine_, "Menu principal."),
-            (Lines{";", "_ 96 50 190", "", ";Menu", "m 60 50 190", "e 80", "n 56", "u 104 80 201",
-                   "", ";principal", "p 60 50 180", "r 24", "in 79", "s 79", "i 64", "p 60",
-                   "a 127 80 201", "w 63 50 171", "", ";.", "_ 336 50 190", ";", "_ 96 50 190",
-                   "", "_ 96"}));
+            (Lines{";", "_ 96 50 190", "", ";Menu", "m 60 50 180", "e 80", "n 56",
+                   "u 104 30 214 90 190", "", ";principal", "p 60 50 197", "r 24", "in 79", "s 79",
+                   "i 64", "p 60", "a 127 30 176 90 148", "w 63 50 148", "", ";.", "_ 0 50 152",
+                   ";", "_ 4 50 190", "", "_ 96"}));
+  // Each later word of the phrase a little lower; the comma keeps "azul" up, the question ends
+  // rising on "gato".
   EXPECT_EQ(PhonemeLinesOf(*engine_, "Mar azul, o gato?"),
-            (Lines{";", "_ 96 50 190", "", ";Mar", "m 60 50 190", "a 127 80 201", "r 40 50 190",
-                   "", ";azul", "a 88 50 180", "z 68", "u 104 80 201", "w 63 50 201", "", ";,",
-                   "_ 176 50 190", ";o", "u2 56 50 190", "", ";gato", "g 56 50 190",
-                   "a 127 80 180", "t 64", "u2 56 50 228", "", ";?", "_ 336 50 190", ";",
-                   "_ 96 50 190", "", "_ 96"}));
+            (Lines{";", "_ 96 50 190", "", ";Mar", "m 60 50 180", "a 127 30 214 90 190",
+                   "r 40 50 190", "", ";azul", "a 88 50 176", "z 68", "u 104 30 197 90 197",
+                   "w 63 50 197", "", ";,", "_ 176 50 186", ";o", "u2 56 50 182", "", ";gato",
+                   "g 56 50 169", "a 127 80 178", "t 64", "u2 56 50 235", "", ";?", "_ 0 50 250",
+                   ";", "_ 4 50 190", "", "_ 96"}));
 }
 
 TEST_F(BrevoDataTest, StressIsMarkedOncePerWord) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -171,8 +172,8 @@ TEST_F(BrevoEngineTest, TheLibraryIsFoundByNameAndSpeaksEachLineForItsDuration) 
                                   home_.Path("c/telmar/brevotts/br4"));
   ASSERT_TRUE(Start());
   ASSERT_TRUE(SpeakUtterance(engine_, "casa"));
-  // _ 200, k 60, a 145, z 145, a2 116, _ 200 milliseconds at 16 kHz.
-  EXPECT_NEAR(static_cast<double>(device_.samples.size()), 866 * 16, 5 * 16);
+  // _ 200, k 60, a 145, z 145, a2 116, and the closing pause cut to _ 100 ms, at 16 kHz.
+  EXPECT_NEAR(static_cast<double>(device_.samples.size()), 766 * 16, 5 * 16);
   EXPECT_GT(*std::max_element(device_.samples.begin(), device_.samples.end()), 1000);
   CloseBrevo(engine_);
 }
@@ -223,11 +224,12 @@ TEST_F(BrevoEngineTest, AnUtteranceIsWrittenLineByLineAndItsSamplesPlayed) {
   fake.calls.clear();
   ASSERT_TRUE(SpeakUtterance(engine_, "casa"));
   // Stress on the first a, 145 per cent from there; code 585 gives 200, 240 and 200 Hz.
-  // The closing pause still belongs to the word: it takes the word's last point.
+  // The closing pause still belongs to the word: it takes the word's last point. Nothing
+  // follows it, so it is cut to 100 ms.
   EXPECT_EQ(fake.calls, (Lines{"reset", "noerror -63", ";\r\n", "_ 200 50 200\r\n", ";casa\r\n",
                                "k 60 50 200\r\n", "a 145 80 240\r\n", "z 145\r\n",
-                               "a2 116 50 200\r\n", "_ 200 50 200\r\n", "flush"}));
-  EXPECT_EQ(device_.samples.size(), size_t{(200 + 60 + 145 + 145 + 116 + 200) * 16});
+                               "a2 116 50 200\r\n", "_ 100 50 200\r\n", "flush"}));
+  EXPECT_EQ(device_.samples.size(), size_t{(200 + 60 + 145 + 145 + 116 + 100) * 16});
   EXPECT_EQ(device_.plays, 1);
   EXPECT_EQ(plain_, (std::vector<bool>{true, false}));
 }
@@ -289,7 +291,7 @@ TEST_F(BrevoEngineTest, OutputFileGetsTheSamplesAndItsLengthAtClose) {
   EXPECT_TRUE(device_.samples.empty());
   CloseBrevo(engine_);
   const std::string wav = testing_support::ReadFile(home_.Path("c/fala.wav"));
-  const size_t data = (200 + 60 + 145 + 145 + 116 + 200) * 32;
+  const size_t data = (200 + 60 + 145 + 145 + 116 + 100) * 32;
   ASSERT_EQ(wav.size(), 44 + data);
   EXPECT_EQ(wav.substr(0, 44), WavHeader(static_cast<uint32_t>(data)));
   EXPECT_EQ(fake.calls.back(), "close");
@@ -349,6 +351,16 @@ TEST_F(BrevoEngineTest, SettingsAndTheirDefaults) {
   }
 }
 
+TEST_F(BrevoEngineTest, NaturalReadingIsTurnedOnByTheSetting) {
+  EXPECT_EQ(ReadBrevoSettings().reading, Reading::kSymbols);
+  for (const char* value : {"NATURAL", "natural", " Natural "}) {
+    settings_["BREVOTTS/LEITURA"] = value;
+    EXPECT_EQ(ReadBrevoSettings().reading, Reading::kNatural) << value;
+  }
+  settings_["BREVOTTS/LEITURA"] = "SIMBOLOS";
+  EXPECT_EQ(ReadBrevoSettings().reading, Reading::kSymbols);
+}
+
 class BrevoDriverTest : public BrevoEngineTest {
  protected:
   BrevoDriver driver_{BrevoSettings{"br4", "c:\\telmar\\brevotts\\", "portug"}};
@@ -401,6 +413,53 @@ TEST_F(BrevoDriverTest, AFailedStartLeavesNothingLoadedAfterClose) {
   EXPECT_TRUE(device_.samples.empty());
   driver_.Close();
   EXPECT_EQ(driver_.engine().library, nullptr);
+}
+
+TEST_F(BrevoDriverTest, TheReadingOfTheSettingsReachesTheEngine) {
+  const auto words = [](const BrevoEngine& engine, const char* text) {
+    std::string out;
+    for (const std::string& line : PhonemeLinesOf(engine, text)) {
+      if (line.size() > 1 && line[0] == ';') out += line.substr(1) + " ";
+    }
+    return out;
+  };
+  BrevoDriver natural{BrevoSettings{"br4", "c:\\telmar\\brevotts\\", "portug", Reading::kNatural}};
+  natural.engine().open_library = engine_.open_library;
+  ASSERT_TRUE(natural.Start(1, 0, 0, ""));
+  EXPECT_EQ(words(natural.engine(), "10h30"), "dez e trinta ");
+  natural.Close();
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  EXPECT_EQ(words(driver_.engine(), "10h30"), "dez ag\xE1 trinta ");
+}
+
+// The reason a failed start gives the speech front, which says it with the built-in voice.
+TEST_F(BrevoDriverTest, AFailedStartSaysWhyInPortuguese) {
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    const char* reason;  // UTF-8
+  } cases[] = {
+      {"no library", [this] { driver_.engine().open_library = [] { return nullptr; }; },
+       "O Brevo não iniciou. Biblioteca de síntese não encontrada"},
+      {"library without a function", [] { fake.missing = {"appendf0_Phone"}; },
+       "O Brevo não iniciou. Biblioteca de síntese não encontrada"},
+      {"voice refused", [] { fake.init_result = -1; },
+       "O Brevo não iniciou. Voz br4 não encontrada"},
+      {"no abbreviations",
+       [this] { std::filesystem::remove(home_.Path("c/telmar/brevotts/portug.abr")); },
+       "O Brevo não iniciou. Erro no arquivo de abreviaturas"},
+  };
+  for (const auto& c : cases) {
+    c.spoil();
+    EXPECT_FALSE(driver_.Start(1, 0, 0, "")) << c.name;
+    EXPECT_EQ(driver_.FailureReason(), W(c.reason)) << c.name;
+    driver_.Close();
+    fake = FakeMbrolaState();
+    driver_.engine().open_library = engine_.open_library;
+    WriteData("portug");
+  }
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  EXPECT_EQ(driver_.FailureReason(), "") << "a started engine has nothing to report";
 }
 
 }  // namespace

@@ -49,18 +49,28 @@ TEST(BrevoCardinals, GroupsMagnitudesAndTheirJoins) {
       {999, "novecentos e noventa e nove"},
       {1000, "mil "},
       {1001, "mil e um"},
-      {1234, "mil e duzentos e trinta e quatro"},
+      // The "e" joins the last group only when it is under a hundred or whole hundreds.
+      {1234, "mil duzentos e trinta e quatro"},
+      {1200, "mil e duzentos"},
+      {1050, "mil e cinqüenta"},
+      {1100, "mil e cem"},
+      {1999, "mil novecentos e noventa e nove"},
       {2000, "dois mil "},
+      {2026, "dois mil e vinte e seis"},
       {100000, "cem mil "},
       {1000000, "um milhão "},
       {2000000, "dois milhões "},
-      {1001000, "um milhão e um mil "},
+      {1001000, "um milhão e mil "},
+      {1200000, "um milhão e duzentos mil "},
+      {1234567, "um milhão duzentos e trinta e quatro mil quinhentos e sessenta e sete"},
+      {1000234, "um milhão duzentos e trinta e quatro"},
+      {2001001, "dois milhões mil e um"},
       {1000001, "um milhão e um"},
       {3000000000, "três bilhões "},
       {1000000000000, "um trilhão "},
       {999999999999999,
        "novecentos e noventa e nove trilhões novecentos e noventa e nove bilhões novecentos e "
-       "noventa e nove milhões novecentos e noventa e nove mil e novecentos e noventa e nove"},
+       "noventa e nove milhões novecentos e noventa e nove mil novecentos e noventa e nove"},
   };
   for (const auto& c : cases) EXPECT_EQ(CardinalWords(c.n), W(c.words)) << c.n;
 }
@@ -124,7 +134,7 @@ TEST(BrevoNormalise, NumbersSignsAndDigitStrings) {
       {"0 ", "zero"},
       {"007", "zero zero sete"},
       {"100 101 115 120", "cem cento e um cento e quinze cento e vinte"},
-      {"1234", "mil e duzentos e trinta e quatro"},
+      {"1234", "mil duzentos e trinta e quatro"},
       {"1.000", "mil"},
       {"1.000.000", "um milhão"},
       {"1.0000", "um ponto zero zero zero zero"},
@@ -140,7 +150,7 @@ TEST(BrevoNormalise, NumbersSignsAndDigitStrings) {
       // Sixteen digits: the first fifteen make one number, the last starts another.
       {"1234567890123456",
        "cento e vinte e três trilhões quatrocentos e cinqüenta e seis bilhões setecentos e "
-       "oitenta e nove milhões doze mil e trezentos e quarenta e cinco seis"},
+       "oitenta e nove milhões doze mil trezentos e quarenta e cinco seis"},
   };
   for (const auto& c : cases) EXPECT_EQ(Squeeze(NormaliseText(W(c.in), table)), W(c.out)) << c.in;
 }
@@ -179,6 +189,77 @@ TEST(BrevoNormalise, WordsAbbreviationsSpellingAndSymbols) {
                           "a",
                           table),
             "a  a");
+}
+
+// Entries marked "*" are also words: they expand only beside a number. Entries marked "." may
+// end the sentence: before a capital letter their full stop stays, with its pause and fall.
+TEST(BrevoAbbreviations, WordsThatAreAlsoAbbreviationsAndTheSentenceEnd) {
+  AbbreviationTable table;
+  ParseAbbreviations({"Dr=doutor", "*.Dez=dezembro", "*.Mar=mar\xE7o", "*Ex=exemplo",
+                      "*.Km=quil\xF4metros", ".Etc=etc\xE9tera", "*Num=n\xFAmero"},
+                     table);
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Tenho dez. Ele tem onze.", "Tenho dez. Ele tem onze."},
+      {"Vou ao mar. O sol.", "Vou ao mar. O sol."},
+      {"Ex. Antigo", "Ex. Antigo"},
+      {"15 dez. 2026", "quinze dezembro dois mil e vinte e seis"},
+      {"Dez. de 2026", "dezembro de dois mil e vinte e seis"},
+      {"Andei 5 km. Ele parou.", "Andei cinco quilômetros. Ele parou."},
+      {"Andei 5 km. depois", "Andei cinco quilômetros depois"},
+      {"tem km. Ele", "tem cá ême. Ele"},  // no number: the letters are spelled
+      {"Num. 5", "número cinco"},
+      {"num dia", "num dia"},
+      {"pera etc. Depois", "pera etcétera. Depois"},
+      {"pera etc. e uva", "pera etcétera e uva"},
+      {"Dr. Silva", "doutor Silva"},  // a title never ends the sentence
+  };
+  for (const auto& c : cases) EXPECT_EQ(Squeeze(NormaliseText(W(c.in), table)), W(c.out)) << c.in;
+  EXPECT_EQ(LookupAbbreviation(table, "dez"), "dezembro");  // the marks are not part of the key
+}
+
+// With LEITURA=NATURAL money, valid dates, times and percentages are read as people say them;
+// anything that is not one of them keeps the symbol-by-symbol reading.
+TEST(BrevoNaturalReading, MoneyDatesTimesAndPercentages) {
+  const AbbreviationTable table;
+  const struct {
+    const char* in;
+    const char* natural;  // the symbol-by-symbol reading without the setting is below
+    const char* symbols;
+  } cases[] = {
+      {"R$ 10,50", "dez reais e cinqüenta centavos", "érre cifrão dez vírgula cinqüenta"},
+      {"R$ 1,00", "um real", nullptr},
+      {"R$1,01", "um real e um centavo", nullptr},
+      {"R$ 0,50", "cinqüenta centavos", nullptr},
+      {"R$ 1.234,56", "mil duzentos e trinta e quatro reais e cinqüenta e seis centavos", nullptr},
+      {"R$ 2.000.000,00", "dois milhões de reais", nullptr},
+      {"R$ 25.", "vinte e cinco reais .", nullptr},
+      {"13/12/2026", "treze de dezembro de dois mil e vinte e seis",
+       "treze barra doze barra dois mil e vinte e seis"},
+      {"1/3/2024", "primeiro de março de dois mil e vinte e quatro", nullptr},
+      {"29/02/2024", "vinte e nove de fevereiro de dois mil e vinte e quatro", nullptr},
+      {"29/02/2023", "vinte e nove barra zero dois barra dois mil e vinte e três", nullptr},
+      {"32/01/2026", "trinta e dois barra zero um barra dois mil e vinte e seis", nullptr},
+      {"10h30", "dez e trinta", "dez agá trinta"},
+      {"10h", "dez horas", nullptr},
+      {"1h05", "uma e cinco", nullptr},
+      {"21:05", "vinte e uma e cinco", "vinte e um : zero cinco"},
+      {"22:00", "vinte e duas horas", nullptr},
+      {"12:10:15", "doze : dez : quinze", nullptr},  // not a plain time
+      {"25:10", "vinte e cinco : dez", nullptr},
+      {"50%", "cinqüenta por cento", "cinqüenta porcento"},
+      {"3,5%", "três vírgula cinco por cento", nullptr},
+      {"o 2º lugar", "o segundo lugar", nullptr},
+      {"tel. 3333-4444", "tel. três três três três traço quatro quatro quatro quatro", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Squeeze(NormaliseText(W(c.in), table, Reading::kNatural)), W(c.natural)) << c.in;
+    if (c.symbols) {
+      EXPECT_EQ(Squeeze(NormaliseText(W(c.in), table)), W(c.symbols)) << c.in;
+    }
+  }
 }
 
 TEST(BrevoAbbreviations, FileFormatFirstMatchAndCapacity) {

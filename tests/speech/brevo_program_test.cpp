@@ -87,13 +87,16 @@ TEST_F(BrevoProgram, ATimedKeyCutsALongText) {
   EXPECT_LT(samples.size(), 3 * kRate) << "sound went on after the key";
 }
 
-TEST_F(BrevoProgram, WithoutItsVoiceOrDataTheEngineFailsAndTheBuiltInVoiceSpeaks) {
+// The built-in voice says once why the engine did not start, then speaks instead of it.
+TEST_F(BrevoProgram, WithoutItsVoiceOrDataTheEngineFailsAndTheBuiltInVoiceSaysWhy) {
   const struct {
     const char* name;
     const char* removed;  // under drive C
-  } cases[] = {{"voice database", "telmar/brevotts/br4"},
-               {"rules", "telmar/brevotts/portug.nrl"},
-               {"diphone list", "telmar/brevotts/portug.dfn"}};
+    const char* reason;   // UTF-8
+  } cases[] = {{"voice database", "telmar/brevotts/br4", "Voz br4 não encontrada"},
+               {"rules", "telmar/brevotts/portug.nrl", "Erro na base de dados de português"},
+               {"abbreviations", "telmar/brevotts/portug.abr", "Erro no arquivo de abreviaturas"},
+               {"diphone list", "telmar/brevotts/portug.dfn", "Erro no arquivo de prosódia"}};
   for (const auto& c : cases) {
     const fs::path removed = drive_ / c.removed;
     fs::rename(removed, dir_.path() / "kept");
@@ -101,13 +104,15 @@ TEST_F(BrevoProgram, WithoutItsVoiceOrDataTheEngineFailsAndTheBuiltInVoiceSpeaks
     fs::rename(dir_.path() / "kept", removed);
     EXPECT_EQ(run.exit_code, 0) << c.name << run.stderr_text;
     EXPECT_EQ(run.screen, "ok\n") << c.name;
-    EXPECT_EQ(run.speech, "T ok\n") << c.name;
+    EXPECT_EQ(run.speech,
+              "T O Brevo não iniciou. " + std::string(c.reason) + ". Fala a voz interna.\nT ok\n")
+        << c.name;
     EXPECT_GT(Captured().size(), 0u) << c.name << ": the built-in voice spoke";
   }
 }
 
-// At start-up the console is cleared after the engine started, so standard error is where the
-// message stays; the engine falls back to the built-in voice.
+// At start-up the console is cleared after the engine started, so standard error keeps the
+// line's message and the built-in voice says why it speaks.
 TEST_F(BrevoProgram, ABadProsodyLineIsReportedWithFileAndLine) {
   std::ofstream(drive_ / "telmar/brevotts/portug.pro", std::ios::trunc)
       << "[DURA\xC7\xC3O]\r\na\r\n[CHAVES]\r\n[PROS\xD3"
@@ -118,7 +123,8 @@ TEST_F(BrevoProgram, ABadProsodyLineIsReportedWithFileAndLine) {
       "portug.pro:2: Configura\xC3\xA7\xC3\xA3o da pros\xC3\xB3"
       "dia: fonema errado: a";
   EXPECT_EQ(run.screen, "ok\n");
-  EXPECT_EQ(run.speech, "T ok\n");
+  EXPECT_EQ(run.speech,
+            "T O Brevo não iniciou. Erro no arquivo de prosódia. Fala a voz interna.\nT ok\n");
   EXPECT_NE(run.stderr_text.find(message), std::string::npos) << run.stderr_text;
 }
 

@@ -100,6 +100,18 @@ TEST(BrevoRuleContexts, EachSymbolOnBothSides) {
   }
 }
 
+// "'" in a left context asks that the target begin at the stressed letter: the stressed vowel
+// can take its own quality. It consumes nothing, so other symbols still read the letters.
+TEST(BrevoRuleContexts, TheApostropheMatchesOnlyTheStressedLetter) {
+  const PronunciationData data = DataWithRules(
+      {"'(E)LA=eh", "F'(O)NE=oh", "(E)=e", "(O)=o", "(L)=l", "(A)=a", "(F)=f", "(N)=n", "(T)=t"});
+  EXPECT_EQ(Apply(data, "TELA", 2), (Lines{"t", ">eh", "l", "a", ""}));
+  EXPECT_EQ(Apply(data, "TELA", 4), (Lines{"t", "e", "l", ">a", ""}));  // e not stressed
+  EXPECT_EQ(Apply(data, "TELA", 0), (Lines{"t", "e", "l", "a", ""}));
+  EXPECT_EQ(Apply(data, "FONE", 2), (Lines{"f", ">oh", "n", "e", ""}));
+  EXPECT_EQ(Apply(data, "TONE", 2), (Lines{"t", ">o", "n", "e", ""}));  // not after F
+}
+
 TEST(BrevoRuleMatching, FirstRuleOfTheBucketWinsAndTargetsStayInsideTheWord) {
   const PronunciationData data =
       DataWithRules({"(CH)=x", "(C)+=s", "(C)=k", "(ABC)=long", "(A)=a", "(E)=", "(M)=a&m"});
@@ -162,12 +174,43 @@ TEST(BrevoStress, PositionsOfTheStressedVowel) {
     const char* word;
     int position;
   } cases[] = {
-      {"casa", 2},      {"falar", 4},      {"jardim", 5}, {"homem", 2},   {"aqui", 4},
-      {"pai", 2},       {"mau", 2},        {"quase", 3},  {"guerra", 3},  {"rio", 2},
-      {"sabia", 4},     {"café", 4},       {"CASAS", 2},  {"LÂMPADA", 2}, {"médico", 2},
-      {"canais", 4},    {"lista", 2},      {"menu", 4},   {"brasil", 5},  {"trens", 3},
-      {"principal", 8}, {"carregando", 7}, {"canal", 4},  {"tchau", 4},   {"bbb", 0},
-      {"x", 0},         {"", 0},           {"água", 1},   {"tênis", 2},   {"carregou", 7},
+      {"casa", 2},
+      {"falar", 4},
+      {"jardim", 5},
+      {"homem", 2},
+      {"aqui", 4},
+      {"pai", 2},
+      {"mau", 2},
+      {"quase", 3},
+      {"guerra", 3},
+      {"rio", 2},
+      {"sabia", 4},
+      {"café", 4},
+      {"CASAS", 2},
+      {"LÂMPADA", 2},
+      {"médico", 2},
+      {"canais", 4},
+      {"lista", 2},
+      {"menu", 4},
+      {"brasil", 5},
+      {"trens", 3},
+      {"principal", 8},
+      {"carregando", 7},
+      {"canal", 4},
+      {"tchau", 4},
+      {"bbb", 0},
+      {"x", 0},
+      {"", 0},
+      {"água", 1},
+      {"tênis", 2},
+      {"carregou", 7},
+      // A falling diphthong before the last vowel carries the stress: not the i of "sabia".
+      {"baleia", 4},
+      {"praia", 3},
+      {"joia", 2},
+      {"ideias", 3},
+      {"saia", 2},
+      {"maria", 4},
   };
   for (const auto& c : cases) EXPECT_EQ(StressPosition(W(c.word)), c.position) << c.word;
 }

@@ -172,6 +172,35 @@ struct LineCase {
   Lines expected;
 };
 
+// DECLINACAO=n: each word of a phrase n per cent below the one before, down to 80 per cent,
+// and the next phrase starts again from the top.
+TEST(BrevoPhonemeLines, DeclinationLowersEachLaterWordOfAPhrase) {
+  std::string file = kProsodyFile;
+  file.replace(file.find("hertz=200\n"), 10, "hertz=200\nDECLINACAO=10\n");
+  const Loaded loaded = Parse(file);
+  ASSERT_TRUE(loaded.ok);
+  EXPECT_EQ(loaded.tables.declination_percent, 10);
+  const DiphoneList all = ParseDiphoneList("_ a\na a\na _\n_ _\n");
+  const Lines out = BuildPhonemeLines({";555|a", "a", "", ";555|a", "a", "", ";555|a", "a", "",
+                                       ";555|a", "a", "", ";555|.", "_.", ";555|a", "a", ""},
+                                      loaded.tables, all, {});
+  EXPECT_EQ(out, (Lines{";a", "a 100 50 200", "", ";a", "a 100 50 180", "", ";a", "a 100 50 160",
+                        "", ";a", "a 100 50 160", "", ";.", "_ 100 50 200", ";a", "a 100 50 200",
+                        ""}));
+}
+
+// Only the silence after the utterance's last sound is cut; pauses inside it stay.
+TEST(BrevoPhonemeLines, TheTrailingPausesAreCutToTheirLimit) {
+  Lines lines = {";a", "a 80 50 200", ";,", "_ 200 50 190", ";b", "b 60", "", ";.",
+                 "_ 336 50 152", ";", "_ 96", "", "_ 96"};
+  CapTrailingPause(lines, 100);
+  EXPECT_EQ(lines, (Lines{";a", "a 80 50 200", ";,", "_ 200 50 190", ";b", "b 60", "", ";.",
+                          "_ 0 50 152", ";", "_ 4", "", "_ 96"}));
+  Lines short_pause = {"a 80", "_ 60"};
+  CapTrailingPause(short_pause, 100);
+  EXPECT_EQ(short_pause, (Lines{"a 80", "_ 60"}));
+}
+
 TEST(BrevoPhonemeLines, DurationsPitchPointsAndGaps) {
   Loaded loaded = Parse(kProsodyFile);
   const ProsodyTables& t = loaded.tables;
@@ -197,12 +226,24 @@ TEST(BrevoPhonemeLines, DurationsPitchPointsAndGaps) {
        {";555|kkkkkkkkkkkk", "k", ">a", ""},
        1.0,
        1.0,
-       {";kkkkkkkkkkkk", "k 54 50 200", "a 145 80 200", ""}},
+       {";kkkkkkkkkkkk", "k 54 50 200", "a 145 30 200 90 200", ""}},
       {"13 letters: 80 per cent",
        {";555|kkkkkkkkkkkkk", "k", ">a", ""},
        1.0,
        1.0,
-       {";kkkkkkkkkkkkk", "k 48 50 200", "a 145 80 200", ""}},
+       {";kkkkkkkkkkkkk", "k 48 50 200", "a 145 30 200 90 200", ""}},
+      // A question's rise or a statement's fall on "café" would be lost without the end's
+      // point on the stressed phoneme.
+      {"stressed on the last phoneme: stress point early, end point late",
+       {";582|ka", "k", ">a", ""},
+       1.0,
+       1.0,
+       {";ka", "k 60 50 200", "a 145 30 160 90 40", ""}},
+      {"stressed on the last syllable with a coda: the end on both",
+       {";582|kak", "k", ">a", "k", ""},
+       1.0,
+       1.0,
+       {";kak", "k 60 50 200", "a 145 30 160 90 40", "k 87 50 40", ""}},
       {"pauses: explicit, table and bare",
        {";555|,", "_,", ";555|", "__", "", "_ 40", "_"},
        1.0,

@@ -150,6 +150,27 @@ TEST(DiphoneTranslation, WordsThroughTheShippedRules) {
   for (const auto& c : cases) EXPECT_EQ(Translate(c.text, rules, exceptions), c.phonetic) << c.text;
 }
 
+// The shipped exceptions mend what the rules get wrong: the open e of "dez", the open o of
+// "telefone", and "exceção", whose x is silent rather than said ch.
+TEST(DiphoneTranslation, ShippedExceptionsMendOpenVowelsAndTheSilentX) {
+  std::vector<std::string> problems;
+  const auto exceptions = LoadExceptionWords(ORAVEN_SOURCE_DIR "/data/portug.exc", &problems);
+  ASSERT_TRUE(exceptions);
+  const RuleBook rules = ShippedRules();
+  const struct {
+    const char* text;
+    const char* phonetic;
+  } cases[] = {
+      {"dez", "[ d/E/s]"},
+      {"telefone", "[ t/e^/ l/e^/ f/O/ n/i]"},
+      {"exce\xE7\xE3o", "[e^/ s/e^/ s/a~w]"},
+      {"exce\xE7\xF5" "es", "[e^/ s/e^/ s/o~y/s]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Translate(c.text, rules, *exceptions), c.phonetic) << c.text;
+  }
+}
+
 TEST(DiphoneTranslation, WithoutRulesEveryLetterIsSpelledUnitByUnit) {
   EXPECT_EQ(Translate("ab", RuleBook(), ExceptionWords()), "[ /_A/ /_B]");
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/wave_output.hpp"
 #include "platform/audio/audio_device.hpp"

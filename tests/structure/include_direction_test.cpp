@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,6 +108,157 @@ std::vector<std::string> WrongWayIncludes(std::set<std::pair<std::string, std::s
   return problems;
 }
 
+// A module is a .hpp/.cpp pair, named by its path without the extension.
+std::string ModuleOf(const std::string& path) {
+  return path.substr(0, path.rfind('.'));
+}
+
+// Module -> the modules of the runtime it includes (itself left out).
+using ModuleGraph = std::map<std::string, std::set<std::string>>;
+
+ModuleGraph RuntimeModules(const std::vector<Include>& includes) {
+  ModuleGraph graph;
+  for (const Include& include : includes) {
+    const std::string from = ModuleOf(include.file);
+    graph[from];
+    if (!include.quoted || Rank(TopFolder(include.header)) == kLayers.size()) continue;
+    const std::string to = ModuleOf(include.header);
+    if (to != from) graph[from].insert(to);
+  }
+  return graph;
+}
+
+// The knots of the graph: each set of two or more modules that reach one another, found by
+// Tarjan's algorithm.
+std::vector<std::set<std::string>> Knots(const ModuleGraph& graph) {
+  struct Walk {
+    const ModuleGraph& graph;
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> on_stack;
+    std::vector<std::set<std::string>> knots;
+    int next = 0;
+    void Visit(const std::string& module) {
+      index[module] = low[module] = next++;
+      stack.push_back(module);
+      on_stack.insert(module);
+      const auto edges = graph.find(module);
+      for (const std::string& to : edges == graph.end() ? std::set<std::string>{} : edges->second) {
+        if (index.count(to) == 0) {
+          Visit(to);
+          low[module] = std::min(low[module], low[to]);
+        } else if (on_stack.count(to) != 0) {
+          low[module] = std::min(low[module], index[to]);
+        }
+      }
+      if (low[module] != index[module]) return;
+      std::set<std::string> knot;
+      std::string member;
+      do {
+        member = stack.back();
+        stack.pop_back();
+        on_stack.erase(member);
+        knot.insert(member);
+      } while (member != module);
+      if (knot.size() > 1) knots.push_back(knot);
+    }
+  } walk{graph, {}, {}, {}, {}, {}, 0};
+  for (const auto& [module, edges] : graph) {
+    if (walk.index.count(module) == 0) walk.Visit(module);
+  }
+  return walk.knots;
+}
+
+// Knots still being untied (the decoded lines and the handlers they decode for call each
+// other). A knot that is gone or has changed fails too, so this list only shrinks.
+const std::vector<std::set<std::string>> kKnownKnots = {
+    {"interpreter/assignment", "interpreter/condition", "interpreter/control_flow",
+     "interpreter/decoded_line", "interpreter/line_code", "interpreter/readers",
+     "interpreter/run_loop", "interpreter/state"},
+};
+
+// The console's modules in layers, lowest first: a module includes only modules of its own
+// layer or of those below it. A new module of console/ is placed here when it is written.
+const std::vector<std::vector<std::string>> kConsoleLayers = {
+    // The grid and the window, and what they show and read.
+    {"console_grid", "colours", "console_state", "console", "program_end", "settings",
+     "key_codes", "clipboard", "picture", "foreground_window", "review_hooks"},
+    // The keys.
+    {"keyboard"},
+    // Sound and voice.
+    {"number_words", "recordings", "speech_shortening", "builtin_speech", "wave_output", "tone",
+     "speech_host", "speech_state", "speech_log", "speech_front", "spoken_sounds", "open_word"},
+    // The braille line and keyboard.
+    {"braille_transcription", "braille_keyboard", "braille_display"},
+    // The editors: spoken key reads, the field editor, the menu, the screen review, the
+    // magnified line.
+    {"key_echo", "field_editor", "menu", "screen_review", "magnified_line"},
+    // What puts them together.
+    {"console_setup"},
+};
+
+// The layer of a console module, or -1 when it has none.
+int ConsoleLayer(const std::string& module) {
+  for (size_t layer = 0; layer < kConsoleLayers.size(); ++layer) {
+    const auto& names = kConsoleLayers[layer];
+    if (std::find(names.begin(), names.end(), module.substr(module.find('/') + 1)) != names.end()) {
+      return static_cast<int>(layer);
+    }
+  }
+  return -1;
+}
+
+TEST(ModuleStructure, NoModuleIncludesOneThatIncludesItBack) {
+  const std::vector<std::set<std::string>> knots = Knots(RuntimeModules(RuntimeIncludes()));
+  for (const auto& knot : knots) {
+    if (std::find(kKnownKnots.begin(), kKnownKnots.end(), knot) != kKnownKnots.end()) continue;
+    std::string members;
+    for (const std::string& module : knot) members += " " + module;
+    ADD_FAILURE() << "these modules include one another, directly or through others:" << members;
+  }
+  for (const auto& known : kKnownKnots) {
+    EXPECT_TRUE(std::find(knots.begin(), knots.end(), known) != knots.end())
+        << "a known knot is gone or has changed: update the list of known knots";
+  }
+}
+
+TEST(ModuleStructure, ConsoleModulesIncludeOnlyTheirLayerAndThoseBelow) {
+  for (const auto& [module, edges] : RuntimeModules(RuntimeIncludes())) {
+    if (TopFolder(module) != "console") continue;
+    const int layer = ConsoleLayer(module);
+    if (layer < 0) {
+      ADD_FAILURE() << module << " has no place among the console's layers";
+      continue;
+    }
+    for (const std::string& to : edges) {
+      if (TopFolder(to) == "console" && ConsoleLayer(to) > layer) {
+        ADD_FAILURE() << module << " includes " << to << ", a layer above it";
+      }
+    }
+  }
+}
+
+// The knot finder itself, on small graphs: a cycle through three modules, a self-contained
+// chain, and two knots joined by a one-way edge.
+TEST(ModuleStructure, FindsKnots) {
+  struct Case {
+    ModuleGraph graph;
+    std::vector<std::set<std::string>> knots;
+  };
+  const Case cases[] = {
+      {{{"a", {"b"}}, {"b", {"c"}}, {"c", {"a"}}}, {{"a", "b", "c"}}},
+      {{{"a", {"b"}}, {"b", {"c"}}, {"c", {}}}, {}},
+      {{{"a", {"b"}}, {"b", {"a", "c"}}, {"c", {"d"}}, {"d", {"c"}}}, {{"c", "d"}, {"a", "b"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::set<std::string>> found = Knots(c.graph);
+    std::vector<std::set<std::string>> expected = c.knots;
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+  }
+}
+
 TEST(IncludeDirection, NoFolderIncludesFromAFolderAboveIt) {
   std::set<std::pair<std::string, std::string>> used;
   const std::vector<std::string> problems = WrongWayIncludes(used);
@@ -122,6 +274,100 @@ TEST(IncludeDirection, EveryKnownExceptionIsStillNeeded) {
         << exception.first << " no longer includes " << exception.second
         << ": take it off the list of known exceptions";
   }
+}
+
+// Files above platform/ that still reach files through <filesystem>, <fstream> or stdio file
+// calls instead of platform/files. The list only shrinks: a file that no longer needs its
+// place fails the test too.
+const std::set<std::string> kDirectFileAccess = {
+    "commands/encoding_commands.cpp",
+    "commands/file_channels.cpp",
+    "commands/file_commands.cpp",
+    "commands/net/download.cpp",
+    "commands/picture_commands.cpp",
+    "commands/program_commands.cpp",
+    "console/console.cpp",
+    "console/open_word.cpp",
+    "console/picture.cpp",
+    "console/program_end.cpp",
+    "console/recordings.cpp",
+    "console/settings.cpp",
+    "console/speech_log.cpp",
+    "console/wave_output.cpp",
+    "interpreter/entry.cpp",
+    "interpreter/script_source.cpp",
+    "speech/brevo/brevo_engine.hpp",
+    "speech/brevo/brevo_text.cpp",
+    "speech/diphone/diphone_index.hpp",
+    "speech/diphone/diphone_synth.cpp",
+    "speech/diphone/exception_words.cpp",
+    "speech/diphone/letter_rules.cpp",
+    "speech/diphone/unit_synthesizer.cpp",
+    "speech/sample_sink.cpp",
+    "speech/sapi4/sapi4_driver.cpp",
+};
+
+// Whether a line of source opens or walks files by itself: <filesystem> or <fstream>
+// included, or a stdio file call.
+bool AccessesFilesDirectly(const std::string& line) {
+  Include include;
+  if (ParseInclude(line, include)) {
+    return !include.quoted && (include.header == "filesystem" || include.header == "fstream");
+  }
+  const size_t comment = line.find("//");
+  const std::string code = line.substr(0, comment);
+  for (const char* call : {"fopen(", "freopen(", "fdopen(", "tmpfile("}) {
+    const size_t at = code.find(call);
+    if (at == std::string::npos) continue;
+    const char before = at == 0 ? ' ' : code[at - 1];
+    if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_') return true;
+  }
+  return false;
+}
+
+TEST(FileAccess, OnlyPlatformOpensFilesItself) {
+  const fs::path root = ORAVEN_SOURCE_DIR;
+  std::set<std::string> found;
+  for (const std::string& layer : kLayers) {
+    if (layer == "platform") continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
+      const std::string extension = entry.path().extension().string();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!AccessesFilesDirectly(line)) continue;
+        found.insert(fs::relative(entry.path(), root).generic_string());
+        break;
+      }
+    }
+  }
+  for (const std::string& file : found) {
+    EXPECT_TRUE(kDirectFileAccess.count(file) != 0)
+        << file << " opens files itself: use platform/files (file_system.hpp)";
+  }
+  for (const std::string& file : kDirectFileAccess) {
+    EXPECT_TRUE(found.count(file) != 0)
+        << file << " no longer opens files itself: take it off kDirectFileAccess";
+  }
+}
+
+TEST(FileAccess, RecognisesDirectFileAccess) {
+  struct Case {
+    std::string line;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"#include <filesystem>", true},
+      {"#include <fstream>", true},
+      {"#include <cstdio>", false},  // snprintf and the like
+      {"  FILE* f = std::fopen(path, \"rb\");", true},
+      {"  FILE* f = fopen(path, \"rb\");", true},
+      {"  platform::FileOpen(path);", false},
+      {"  // fopen(x) would block here", false},
+      {"#include \"platform/files/fstream.hpp\"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AccessesFilesDirectly(c.line), c.direct) << c.line;
 }
 
 // The reader itself: a quoted include across folders, a host header, and lines that only

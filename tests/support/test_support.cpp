@@ -11,10 +11,17 @@
 #include <sstream>
 
 #include "commands/command_families.hpp"
+#include "console/console_setup.hpp"
 #include "interpreter/readers.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace testing_support {
+
+namespace {
+// Every test runs against a console connected as the programs' entry connects it, whether or
+// not it starts from ResetConsoleForTests.
+const bool kConsoleConnected = (console::ConnectConsole(), true);
+}  // namespace
 
 interpreter::State& FreshState() {
   setenv("ORAVEN_DISPLAY", "headless", 1);

@@ -25,7 +25,7 @@ TEST(SetupDriveTest, WritesTheDefaultSettingsFile) {
   EXPECT_EQ(testing_support::ReadFile(home.Path("config/oraven/Oraven.ini")),
             "[TRADUTOR]\r\nSAPI=S\r\ndirLetras=c:\\telmar\\som\\letras\r\n"
             "DIRLETRAS=c:\\telmar\\som\\letras\r\nDIRDIFONES=c:\\telmar\\som\\difones\r\n\r\n"
-            "[SERVFALA]\r\nTIPOSAPI=5\r\nVOZ=1\r\n");
+            "[SERVFALA]\r\nTIPOSAPI=5\r\nVOZ=1\r\n\r\n[BREVOTTS]\r\nLEITURA=NATURAL\r\n");
   EXPECT_EQ(console::ReadRawSetting("SERVFALA", "TIPOSAPI", ""), "5");
   EXPECT_EQ(console::ReadRawSetting("servfala", "voz", ""), "1");
   EXPECT_EQ(console::ReadRawSetting("TRADUTOR", "DIRDIFONES", ""), "c:\\telmar\\som\\difones");
@@ -63,9 +63,57 @@ TEST(SetupDriveTest, LinksTheEnvironmentsProgramsWithoutReplacingAUsersFile) {
   EXPECT_EQ(target.front(), '/');
   EXPECT_EQ(fs::path(target).filename(), "tlvrip");
 
-  TempHome fresh;
-  ASSERT_EQ(RunSetup(), 0);
-  EXPECT_EQ(fs::canonical(fresh.Path("c/telvi/mplayer/mplayer.exe")), fs::canonical("/usr/bin/mpv"));
+}
+
+// The default player is the mpv launcher with its key file, installed on a fresh drive, put in
+// place of the bare link to mpv that earlier setups made, and never written over (or through)
+// what the user put there.
+TEST(SetupDriveTest, InstallsThePlayerLauncherWhereNothingOfTheUsersIs) {
+  namespace fs = std::filesystem;
+  const std::string launcher =
+      testing_support::ReadFile(std::string(ORAVEN_SOURCE_DIR) + "/tools/player/telvi-player.sh");
+  const std::string player = "c/telvi/mplayer/mplayer.exe";
+  const struct {
+    const char* name;
+    void (*before)(const TempHome&);
+    bool ours_after;
+  } cases[] = {
+      {"fresh", [](const TempHome&) {}, true},
+      {"old_link_to_mpv",
+       [](const TempHome& home) {
+         fs::create_directories(home.Path("c/telvi/mplayer"));
+         fs::create_symlink("/usr/bin/mpv", home.Path("c/telvi/mplayer/mplayer.exe"));
+       },
+       true},
+      {"users_file", [](const TempHome& home) { home.Write("c/telvi/mplayer/mplayer.exe", "o meu"); },
+       false},
+      {"users_link",
+       [](const TempHome& home) {
+         home.Write("meu-player", "o meu");
+         fs::create_directories(home.Path("c/telvi/mplayer"));
+         fs::create_symlink(home.Path("meu-player"), home.Path("c/telvi/mplayer/mplayer.exe"));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    c.before(home);
+    ASSERT_EQ(RunSetup(), 0);
+    ASSERT_EQ(RunSetup(), 0);
+    const fs::path installed = home.Path(player);
+    if (c.ours_after) {
+      EXPECT_FALSE(fs::is_symlink(installed));
+      EXPECT_EQ(testing_support::ReadFile(installed), launcher);
+      EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
+      EXPECT_NE(testing_support::ReadFile(home.Path("c/telvi/mplayer/teclas.conf"))
+                    .find("ESC quit"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(testing_support::ReadFile(installed), "o meu");
+    }
+  }
+  EXPECT_NE(testing_support::ReadFile("/usr/bin/mpv").substr(0, 4), "#!/b");  // never written
 }
 
 TEST(SetupDriveTest, InstallsTheBrevoLibraryAndItsVoice) {

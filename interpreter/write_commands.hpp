@@ -1,4 +1,4 @@
-// The commands that talk to the user on the console.
+// ESCREVE: the console (written and spoken) or a channel.
 #pragma once
 
 #include <string_view>
@@ -11,9 +11,9 @@ namespace interpreter {
 inline constexpr std::string_view kFileErrorMessage = "Erro no processamento de arquivo";
 
 bool Escreve(State& state, std::string_view args);
-// LE #n target: the next line of a file or network channel into the target.
-bool ReadChannelLine(State& state, std::string_view args);
+// Says the file error and fails: a channel that is not open, or no channel number.
+bool FailFileChannel();
 
-CommandFamily ConsoleCommands();
+CommandFamily WriteCommands();
 
 }  // namespace interpreter

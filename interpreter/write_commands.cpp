@@ -1,34 +1,15 @@
-// ESCREVE and the channel form of LE: write joined pieces to the console (and speak them) or
-// to a channel, and read a line from a channel.
-#include "interpreter/console_commands.hpp"
+// ESCREVE: write joined pieces to the console (and speak them) or to a channel.
+#include "interpreter/write_commands.hpp"
 
 #include "console/console.hpp"
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
 
 namespace interpreter {
-namespace {
 
 bool FailFileChannel() {
   console::WriteLineAndSpeak(kFileErrorMessage);
   return false;
-}
-
-}  // namespace
-
-// LE #n var: the next line of the channel. A channel that is not open fails like ESCREVE
-// does on one, instead of reading from nothing.
-bool ReadChannelLine(State& state, std::string_view args) {
-  int channel, slot;
-  if (!TakeChannel(args, channel)) return false;
-  if (args.empty()) return FailFileChannel();
-  if (!TakeTarget(state, args, slot)) return false;
-  Channel* open = state.channels[channel].get();
-  if (open == nullptr) return FailFileChannel();
-  std::string line;
-  state.check_status = open->ReadLine(line);
-  state.Variable(slot) = Text::Own(std::move(line));
-  return true;
 }
 
 bool Escreve(State& state, std::string_view args) {
@@ -67,10 +48,10 @@ bool Escreve(State& state, std::string_view args) {
 
 
 // The keywords of this family.
-constexpr CommandEntry kConsoleCommands[] = {
+constexpr CommandEntry kWriteCommands[] = {
     {"ESCREVE", Escreve},
 };
 
-CommandFamily ConsoleCommands() { return kConsoleCommands; }
+CommandFamily WriteCommands() { return kWriteCommands; }
 
 }  // namespace interpreter

@@ -1,0 +1,98 @@
+// Programme guides for tests: the real guides of the shared fixtures with every time moved by
+// one offset (so that "now" falls inside them), small guides written by hand, and gzip.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+#include "platform/xmltv/xmltv_reader.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace guide_fixtures {
+
+inline std::string FixturePath(const std::string& name) {
+  return std::string(ORAVEN_SOURCE_DIR) + "/tests/data/epg/" + name;
+}
+
+// "YYYYMMDDhhmmss +0000" of a UTC time.
+inline std::string XmltvTime(int64_t utc) {
+  const int64_t days = (utc >= 0 ? utc : utc - 86399) / 86400;
+  const int64_t seconds = utc - days * 86400;
+  // Civil date from days since 1970 (Howard Hinnant's algorithm).
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld%02lld%02lld%02lld%02lld%02lld +0000",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+// Every "YYYYMMDDhhmmss ±hhmm" of `xml` moved by `offset` seconds.
+inline std::string ShiftTimes(const std::string& xml, int64_t offset) {
+  static const std::regex time(R"(\d{14} [+-]\d{4})");
+  std::string out;
+  auto last = xml.cbegin();
+  for (std::sregex_iterator it(xml.begin(), xml.end(), time), end; it != end; ++it) {
+    int64_t utc;
+    if (!platform::ParseXmltvTime(it->str(), utc)) throw std::runtime_error("bad time");
+    out.append(last, (*it)[0].first);
+    out += XmltvTime(utc + offset);
+    last = (*it)[0].second;
+  }
+  out.append(last, xml.cend());
+  return out;
+}
+
+// The offset that puts `now` `into` seconds after the start of the guide's programme number
+// `index` (0 the first in the file).
+inline int64_t OffsetPlacing(const std::string& xml, size_t index, int64_t now, int64_t into) {
+  static const std::regex start(R"(start="(\d{14} [+-]\d{4})\")");
+  size_t n = 0;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), start), end; it != end; ++it, ++n) {
+    if (n != index) continue;
+    int64_t utc;
+    platform::ParseXmltvTime((*it)[1].str(), utc);
+    return now - utc - into;
+  }
+  throw std::runtime_error("no such programme");
+}
+
+inline std::string Gzip(const std::string& bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A small guide: `body` inside <tv>.
+inline std::string Tv(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n" + body + "</tv>\n";
+}
+
+inline std::string ProgrammeXml(const std::string& channel, int64_t start, int64_t stop,
+                                const std::string& title, const std::string& extra = "") {
+  return "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(stop) +
+         "\" channel=\"" + channel + "\"><title>" + title + "</title>" + extra + "</programme>\n";
+}
+
+}  // namespace guide_fixtures
