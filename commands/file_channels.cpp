@@ -11,6 +11,7 @@
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_end.hpp"
+#include "interpreter/run_error.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
@@ -35,8 +36,8 @@ enum class LineBytes { kAsTheyAre, kFromUtf8 };
 
 class FileChannel final : public interpreter::Channel {
  public:
-  explicit FileChannel(std::FILE* file, LineBytes bytes = LineBytes::kAsTheyAre)
-      : file_(file), bytes_(bytes) {}
+  FileChannel(std::FILE* file, std::string_view name, LineBytes bytes = LineBytes::kAsTheyAre)
+      : file_(file), name_(name), bytes_(bytes) {}
   ~FileChannel() override { Close(); }
 
   int Write(std::string_view text, bool line_end) override {
@@ -66,8 +67,11 @@ class FileChannel final : public interpreter::Channel {
     return result;
   }
 
+  std::string_view Name() const override { return name_; }
+
  private:
   std::FILE* file_;
+  std::string name_;
   LineBytes bytes_;
   bool first_line_ = true;
 };
@@ -121,10 +125,12 @@ bool HoldsUtf8(std::FILE* file) {
   return valid;
 }
 
-// Opens a text file for reading, or for appending (created when missing); nullptr on failure.
-// A folder is not a file: reading one would only fail later, line by line.
+// Opens a text file for reading, or for appending (created when missing); nullptr on failure,
+// with errno telling why. A folder is not a file: reading one would only fail later, line by
+// line.
 std::FILE* OpenTextFile(std::string_view name, bool append) {
   const std::string host = platform::MapPath(name);
+  errno = ENOENT;
   if (host.empty()) return nullptr;
   std::FILE* file = std::fopen(host.c_str(), append ? "ab" : "rb");
   if (file == nullptr) return nullptr;
@@ -133,15 +139,17 @@ std::FILE* OpenTextFile(std::string_view name, bool append) {
   const auto facts = platform::FactsOf(file);
   if (!facts || facts->directory) {
     std::fclose(file);
+    errno = EISDIR;
     return nullptr;
   }
   return file;
 }
 
-bool FailOpen(std::string_view name) {
+bool FailOpen(State& state, std::string_view name, int error) {
   std::string message = "Erro na abertura do arquivo ";
   message.append(name);
   console::WriteLineAndSpeak(message);
+  if (!name.empty()) interpreter::NoteFailure(state, "ABRE", name, error);
   return false;
 }
 
@@ -225,8 +233,10 @@ bool Abre(State& state, std::string_view args) {
   const bool append = interpreter::TakeTrailingAmpersand(args);
   int channel;
   Text name;
-  if (!interpreter::TakeChannel(args, channel) || args.empty()) return FailOpen("");
-  if (!interpreter::TakeOperand(state, args, name) || name.empty()) return FailOpen(name.view());
+  if (!interpreter::TakeChannel(args, channel) || args.empty()) return FailOpen(state, "", 0);
+  if (!interpreter::TakeOperand(state, args, name) || name.empty()) {
+    return FailOpen(state, name.view(), 0);
+  }
   // "UTF8" after the name: a file that is valid UTF-8 is read as such, any other as
   // Windows-1252, the choice the interpreter makes for a script file.
   const bool detect = !append && interpreter::EqualsFolded(interpreter::Trim(args), "UTF8");
@@ -237,16 +247,22 @@ bool Abre(State& state, std::string_view args) {
   // channel is reused (possibly for the same file).
   CloseChannel(state, channel);
   std::FILE* file = OpenTextFile(name.view(), append);
-  if (file == nullptr) return FailOpen(name.view());
+  if (file == nullptr) return FailOpen(state, name.view(), errno);
   const LineBytes bytes = detect && HoldsUtf8(file) ? LineBytes::kFromUtf8 : LineBytes::kAsTheyAre;
-  state.channels[channel] = std::make_unique<FileChannel>(file, bytes);
+  state.channels[channel] = std::make_unique<FileChannel>(file, name.view(), bytes);
   return true;
 }
 
 bool Fecha(State& state, std::string_view args) {
   int channel;
-  if (!interpreter::TakeChannel(args, channel) || CloseChannel(state, channel) != 0) {
+  if (!interpreter::TakeChannel(args, channel)) {
     console::WriteLineAndSpeak("Erro no fechamento do arquivo");
+    return false;
+  }
+  const std::string name(state.channels[channel] ? state.channels[channel]->Name() : "");
+  if (const int error = CloseChannel(state, channel); error != 0) {
+    console::WriteLineAndSpeak("Erro no fechamento do arquivo");
+    interpreter::NoteFailure(state, "FECHA", name, error);
     return false;
   }
   return true;

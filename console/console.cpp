@@ -15,11 +15,13 @@
 #include "console/colours.hpp"
 #include "console/console_state.hpp"
 #include "console/settings.hpp"
+#include "console/speech_front.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
 namespace {
 
+constexpr char kBell = 7;
 constexpr size_t kTitleLimit = 300;
 constexpr size_t kProgramPathLimit = 80;
 
@@ -195,6 +197,9 @@ void WriteText(std::string_view bytes) {
   WindowView view;
   State().grid.Write(bytes, view);
   Present();
+  for (const char c : bytes) {
+    if (c == kBell) Beep();
+  }
 }
 
 void WriteChar(uint8_t byte) {

@@ -44,6 +44,7 @@ void Pause(int milliseconds);  // silence on the audio device, none while a key 
 void SkipSpeechPauses();
 void Click();
 void Buzz();  // also throws away the keys typed ahead
+void Beep();  // the bell (byte 7 written): a short tone, not waited for, logged "S beep"
 
 void WriteAndSpeak(std::string_view text);      // write to the console, then speak
 void WriteLineAndSpeak(std::string_view text);  // the same, then a line end

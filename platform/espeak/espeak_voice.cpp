@@ -127,6 +127,19 @@ bool IsBrazilianPortuguese(std::string_view language) {
          lower(language[4]) == 'r';
 }
 
+// Voice numbers index this order: the Brazilian voice is 1 and the low numbers stay
+// Portuguese. Stable: each group keeps the synthesizer's order.
+void OrderVoicesPortugueseFirst(std::vector<VoiceEntry>& voices) {
+  const auto rank = [](const VoiceEntry& v) {
+    if (IsBrazilianPortuguese(v.language)) return 0;
+    const std::string_view language = v.language;
+    const bool portuguese = language == "pt" || language.starts_with("pt-") || language.starts_with("pt_");
+    return portuguese ? 1 : 2;
+  };
+  std::stable_sort(voices.begin(), voices.end(),
+                   [&rank](const VoiceEntry& a, const VoiceEntry& b) { return rank(a) < rank(b); });
+}
+
 EspeakSynth::~EspeakSynth() {
   {
     std::lock_guard lock(mutex_);
@@ -154,9 +167,7 @@ bool EspeakSynth::Initialize() {
   if (rate <= 0) return false;
   Espeak().espeak_SetSynthCallback(SynthCallback);
   std::vector<VoiceEntry> voices = ListVoices(nullptr);
-  // Stable: the other voices keep the synthesizer's order behind the Brazilian one.
-  std::stable_partition(voices.begin(), voices.end(),
-                        [](const VoiceEntry& v) { return IsBrazilianPortuguese(v.language); });
+  OrderVoicesPortugueseFirst(voices);
   espeak_VOICE variant_filter{};
   variant_filter.languages = "variant";
   std::vector<VoiceEntry> variants = ListVoices(&variant_filter);

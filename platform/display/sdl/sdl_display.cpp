@@ -53,6 +53,16 @@ class SdlDisplay : public Display, public MessageSource {
   void SetWaitingForKey(bool) override {}
   bool HasFocus() const override { return focused_; }
   bool HasOwnWindow() const override { return true; }
+  // Asks the window manager to iconify or restore the window; X answers in its own time.
+  // SDL restores only a window it knows is minimised: the manager's answer is read first.
+  void SetWindowState(WindowState state) override {
+    if (state == WindowState::kHidden) {
+      SDL_MinimizeWindow(window_);
+      return;
+    }
+    SDL_PumpEvents();
+    SDL_RestoreWindow(window_);
+  }
 
   void SetPicture(const Picture* picture, int x, int y) override;
   bool MakeMagnifiedFont(int factor) override;
