@@ -175,8 +175,6 @@ const std::vector<std::set<std::string>> kKnownKnots = {
     {"interpreter/assignment", "interpreter/condition", "interpreter/control_flow",
      "interpreter/decoded_line", "interpreter/line_code", "interpreter/readers",
      "interpreter/run_loop", "interpreter/state"},
-    {"platform/process/child_process", "platform/process/process_list"},
-    {"speech/brevo/natural_reading", "speech/brevo/text_normaliser"},
 };
 
 // The console's modules in layers, lowest first: a module includes only modules of its own
