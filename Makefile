@@ -1,18 +1,30 @@
 # The README's commands: `make run` starts the program, `make test` runs every test.
-# Each installs what is missing first, builds, and lays out drive C.
+# Each installs what is missing first, builds, and lays out drive C. `make run` installs and
+# builds only what running needs; `make test` adds the test toolchain and builds the rest.
 BUILD := build
 ASAN_BUILD := build-asan
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all packages build build-asan setup run test test-unit test-asan bench fuzz format-check clean
+# What running needs: the three programs, the Portuguese engine's library and the voice data.
+RUN_TARGETS := rotalino telvi tlvrip mbrola voice_data
+
+.PHONY: all packages packages-run build build-run build-asan setup setup-run run test \
+  test-unit test-asan bench fuzz format-check deb test-deb clean
 
 all: build
 
+packages-run:
+	@tools/install-packages.sh run
+
 packages:
-	@tools/install-packages.sh
+	@tools/install-packages.sh test
+
+build-run: packages-run
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DORAVEN_TESTS=OFF -DORAVEN_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD) --target $(RUN_TARGETS)
 
 build: packages
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DORAVEN_TESTS=ON -DORAVEN_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)
 
 build-asan: packages
@@ -22,7 +34,10 @@ build-asan: packages
 setup: build
 	@tools/setup-drive.sh $(BUILD)
 
-run: setup
+setup-run: build-run
+	@tools/setup-drive.sh $(BUILD)
+
+run: setup-run
 	@$(BUILD)/telvi
 
 test: setup build-asan
@@ -52,6 +67,17 @@ fuzz: packages
 	  -DORAVEN_TESTS=OFF -DORAVEN_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target $(FUZZ_TARGETS)
 	@for t in $(FUZZ_TARGETS); do tools/run-fuzz.sh $(FUZZ_BUILD) $$t $(FUZZ_SECONDS) || exit 1; done
+
+# The Debian package (build/oraven_VERSION_ARCH.deb), built from the programs only.
+deb:
+	@tools/install-packages.sh deb
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) --target $(RUN_TARGETS) manual_pages
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls oraven_*.deb
+
+# Installs the package system-wide, checks the installed programs, and removes it again.
+test-deb: deb
+	@tools/test-deb.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -20,6 +20,7 @@
 #include "commands/guide/guide_loader.hpp"
 #include "commands/guide/guide_text.hpp"
 #include "console/console.hpp"
+#include "console/console_setup.hpp"
 #include "interpreter/state.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/xmltv/guide_clock.hpp"

@@ -1,8 +1,8 @@
 # Lists the test cases of a GoogleTest binary for CTest, each labelled with its layer (unit,
 # script, display, desktop, network, e2e) so that `ctest -L unit` runs only the fast ones.
 # The binary names each case's source file (`--gtest_output=json` beside the listing); the
-# layer is that of the first pattern of LAYERS (pattern;label;pattern;label...) that the
-# file's path matches, else DEFAULT_LAYER. Run after each build of the binary:
+# layer is that of the first pattern of LAYERS (pattern;label;pattern;label...) that matches
+# "<source path>#<Suite>.<Case>", else DEFAULT_LAYER. Run after each build of the binary:
 #   cmake -D TEST_EXECUTABLE=... -D OUTPUT=... -D LAYERS=... -D DEFAULT_LAYER=unit
 #         -D TIMEOUT=300 -P LabelledTests.cmake
 
@@ -15,7 +15,7 @@ if(NOT result EQUAL 0)
 endif()
 file(READ "${listing}" json)
 
-# The layer of one source file.
+# The layer of one case, from "<source path>#<Suite>.<Case>".
 function(layer_of file out)
   set(pairs ${LAYERS})
   while(pairs)
@@ -46,8 +46,8 @@ foreach(s RANGE ${last_suite})
     string(JSON case GET "${cases}" ${c})
     string(JSON case_name GET "${case}" name)
     string(JSON file GET "${case}" file)
-    layer_of("${file}" layer)
     set(name "${suite_name}.${case_name}")
+    layer_of("${file}#${name}" layer)
     string(APPEND script
       "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [=[--gtest_filter=${name}]=])\n"
       "set_tests_properties([=[${name}]=] PROPERTIES LABELS ${layer} TIMEOUT ${TIMEOUT}"

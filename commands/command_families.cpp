@@ -66,8 +66,9 @@ void InstallAllCommands() {
       MenuCommands(),
       // commands/list_commands.cpp: LISTA
       ListCommands(),
-      // commands/program_commands.cpp: EXECUTA EXISTEPROG ENVIACMD CMD
+      // commands/program_commands.cpp: EXECUTA PROCESSO EXISTEPROG ENVIACMD CMD
       ProgramCommands(),
+      // commands/lock_commands.cpp: TRAVA DESTRAVA
       LockCommands(),
       // commands/desktop_commands.cpp: DIGITA ACIONA CLICA TRANSFERE JANELA CAPTURA
       DesktopCommands(),
@@ -83,6 +84,7 @@ void InstallAllCommands() {
       SoundCommands(),
       // commands/accessibility_commands.cpp: MSAA
       AccessibilityCommands(),
+      // commands/guide/guide_commands.cpp: GUIA
       GuideCommands(),
   };
   interpreter::InstallCommandFamilies(families);

@@ -6,6 +6,7 @@
 
 #include "console/console.hpp"
 #include "console/console_state.hpp"
+#include "console/keyboard.hpp"
 #include "platform/process/end_signals.hpp"
 #include "platform/text/codepage.hpp"
 

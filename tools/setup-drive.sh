@@ -5,6 +5,15 @@
 set -euo pipefail
 build=${1:-build}
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+# Where the pieces come from: a build tree and this clone by default; the installed package
+# names its own folders (see tools/installed-setup.in).
+voice_dir=${ORAVEN_SETUP_VOICE:-$build/voice}
+mbrola_library=${ORAVEN_SETUP_MBROLA:-$build/libmbrola.so}
+tlvrip_program=${ORAVEN_SETUP_TLVRIP:-$build/tlvrip}
+brevo_data=${ORAVEN_SETUP_BREVO_DATA:-$source_dir/data/brevo}
+default_settings=${ORAVEN_SETUP_SETTINGS:-$source_dir/data/Oraven.ini}
+player_dir=${ORAVEN_SETUP_PLAYER:-$source_dir/tools/player}
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 drive_c=${ORAVEN_C:-$data_home/oraven/c}
 for folder in telmar/scripts telmar/som/letras telmar/som/difones telvi/som windows; do
@@ -47,30 +56,28 @@ install_voice_data() {
     > "$manifest.tmp"
   mv "$manifest.tmp" "$manifest"
 }
-install_voice_data "$build/voice/letras" telmar/som/letras
-install_voice_data "$build/voice/difones" telmar/som/difones
-install_voice_data "$build/voice/telvi-som" telvi/som
+install_voice_data "$voice_dir/letras" telmar/som/letras
+install_voice_data "$voice_dir/difones" telmar/som/difones
+install_voice_data "$voice_dir/telvi-som" telvi/som
 # The Brevo engine's synthesis library and its voice br4, in c:\telmar\brevotts\ where the
 # engine looks for them.
-install_voice_data "$build/voice/brevotts" telmar/brevotts
-if [ -f "$build/libmbrola.so" ]; then
+install_voice_data "$voice_dir/brevotts" telmar/brevotts
+if [ -f "$mbrola_library" ]; then
   mkdir -p "$drive_c/telmar/brevotts"
-  cmp -s "$build/libmbrola.so" "$drive_c/telmar/brevotts/libmbrola.so" ||
-    cp "$build/libmbrola.so" "$drive_c/telmar/brevotts/libmbrola.so"
+  cmp -s "$mbrola_library" "$drive_c/telmar/brevotts/libmbrola.so" ||
+    cp "$mbrola_library" "$drive_c/telmar/brevotts/libmbrola.so"
 fi
 
-# The default settings file speaks through espeak-ng's Brazilian Portuguese voice (engine 5,
-# voice 1), names the voice data folders, and has the Portuguese engine (engine 3) read money,
-# dates, times and percentages as people say them (BREVOTTS LEITURA=NATURAL). Written only
-# when the folder holds no settings file under any spelling of its name, so a user's own file
-# is never touched. ASCII with CR LF
-# is valid Windows-1252; it is written aside and moved in, never left half written.
+# The default settings file (data/Oraven.ini) speaks through espeak-ng's Brazilian Portuguese
+# voice (engine 5, voice 1), names the voice data folders, and has the Portuguese engine
+# (engine 3) read money, dates, times and percentages as people say them (BREVOTTS
+# LEITURA=NATURAL). Copied only when the folder holds no settings file under any spelling of
+# its name, so a user's own file is never touched; written aside and moved in, never left
+# half written.
 settings=${XDG_CONFIG_HOME:-$HOME/.config}/oraven
 if [ -z "$(find "$settings" -maxdepth 1 -iname oraven.ini -print -quit)" ]; then
   partial=$(mktemp "$settings/.Oraven.ini.XXXXXX")
-  printf '%s\r\n' '[TRADUTOR]' 'SAPI=S' 'dirLetras=c:\telmar\som\letras' \
-    'DIRLETRAS=c:\telmar\som\letras' 'DIRDIFONES=c:\telmar\som\difones' '' \
-    '[SERVFALA]' 'TIPOSAPI=5' 'VOZ=1' '' '[BREVOTTS]' 'LEITURA=NATURAL' > "$partial"
+  cp "$default_settings" "$partial"
   mv -n "$partial" "$settings/Oraven.ini"
   rm -f "$partial"
 fi
@@ -99,16 +106,13 @@ install_player() {
     rm -f "$player"
   fi
   stage=$(mktemp -d)
-  cp "$source_dir/tools/player/telvi-player.sh" "$stage/mplayer.exe"
-  cp "$source_dir/tools/player/teclas.conf" "$stage/teclas.conf"
+  cp "$player_dir/telvi-player.sh" "$stage/mplayer.exe"
+  cp "$player_dir/teclas.conf" "$stage/teclas.conf"
   chmod 755 "$stage/mplayer.exe"
   install_voice_data "$stage" telvi/mplayer
   rm -rf "$stage"
 }
-case $build in
-  /*) link_program "$build/tlvrip" telvi/tlvrip ;;
-  *) link_program "$PWD/$build/tlvrip" telvi/tlvrip ;;
-esac
+link_program "$tlvrip_program" telvi/tlvrip
 
 install_player
 
@@ -132,4 +136,4 @@ fi
 # The Brevo engine's data files (rules, exceptions, abbreviations, prosody, diphone list and
 # the phoneme set they share with the voice), from the sources, into c:\telmar\brevotts\;
 # files a user edited stay as they are.
-install_voice_data "$source_dir/data/brevo" telmar/brevotts
+install_voice_data "$brevo_data" telmar/brevotts

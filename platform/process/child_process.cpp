@@ -6,6 +6,7 @@
 // thread and may only use async-signal-safe calls.
 #include "platform/process/child_process.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,11 +16,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string_view>
-
-#include "platform/process/process_list.hpp"
 
 extern char** environ;
 
@@ -276,6 +276,43 @@ ChildOutcome ChildOutcomeOf(pid_t pid) {
 }
 
 namespace {
+
+// True when a live process (zombies left out: they wait only for whoever reaps them, which
+// an init that never reaps would never do) is in the process group `group`.
+bool GroupHasLiveMember(pid_t group) {
+  if (group <= 0) return false;
+  // The common answer without a scan: no process at all is in the group.
+  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+  DIR* folder = opendir("/proc");
+  if (folder == nullptr) return true;
+  char path[300];  // "/proc/" + a name of at most 255 bytes + "/stat"
+  char stat[512];
+  bool found = false;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) continue;
+    stat[got] = '\0';
+    // "pid (comm) state ppid pgrp ...": the command name may hold anything but its last ")".
+    const char* close_paren = std::strrchr(stat, ')');
+    char state = 0;
+    int parent = 0, member_of = 0;
+    if (close_paren == nullptr ||
+        std::sscanf(close_paren + 1, " %c %d %d", &state, &parent, &member_of) != 3) {
+      continue;
+    }
+    if (member_of == group && state != 'Z' && state != 'X') {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
 
 // The process group a kept child led and may have left behind; 0 when none.
 pid_t EndedGroup(pid_t pid) {

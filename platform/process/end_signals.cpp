@@ -88,7 +88,9 @@ void DieOfSignal(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::kill(::getpid(), signal);
+  // To this thread: delivered before raise returns. A signal to the process could go to
+  // another thread while this one went on to _exit with a plain exit status.
+  ::raise(signal);
   ::_exit(128 + signal);
 }
 

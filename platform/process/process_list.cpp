@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,32 +136,3 @@ bool ProgramRunning(std::string_view name) {
 
 }  // namespace platform
 
-namespace platform {
-
-bool GroupHasLiveMember(int group) {
-  if (group <= 0) return false;
-  // The common answer without a scan: no process at all is in the group.
-  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
-  DIR* folder = opendir("/proc");
-  if (folder == nullptr) return true;
-  char buffer[512];
-  bool found = false;
-  while (const dirent* entry = readdir(folder)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    const ssize_t got = ReadProcFile(entry->d_name, "stat", buffer, sizeof buffer);
-    const char* close = got > 0 ? std::strrchr(buffer, ')') : nullptr;
-    if (close == nullptr) continue;
-    char state = 0;
-    int parent = 0, member_of = 0;
-    // "pid (comm) state ppid pgrp ..."
-    if (std::sscanf(close + 1, " %c %d %d", &state, &parent, &member_of) != 3) continue;
-    if (member_of == group && state != 'Z' && state != 'X') {
-      found = true;
-      break;
-    }
-  }
-  closedir(folder);
-  return found;
-}
-
-}  // namespace platform

@@ -11,8 +11,4 @@ namespace platform {
 // count: "wget.exe" started through a link named so is found, "wget" is not.
 bool ProgramRunning(std::string_view name);
 
-// True when a live process (zombies left out: they wait only for whoever reaps them) is in
-// the process group `group`.
-bool GroupHasLiveMember(int group);
-
 }  // namespace platform

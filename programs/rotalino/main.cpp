@@ -4,12 +4,18 @@
 #include "commands/command_families.hpp"
 #include "interpreter/entry.hpp"
 #include "interpreter/script_source.hpp"
+#include "platform/process/installed_setup.hpp"
 #include "platform/text/codepage.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "uso: rotalino ROTEIRO [PAR\u00c2METROS]\n";
     return 2;
+  }
+  // An installed program lays out its user's drive C on its first start.
+  if (const platform::Status setup = platform::LayOutDriveOfInstalledProgram(); !setup) {
+    std::cerr << "N\u00e3o foi poss\u00edvel preparar o drive C: " << setup.error().Describe()
+              << "\n";
   }
   std::vector<std::string> lines;
   if (!interpreter::LoadScriptFile(argv[1], lines)) return 1;

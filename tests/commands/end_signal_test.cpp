@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/net_servers.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -117,6 +118,37 @@ TEST(EndSignalTest, StartedProgramsEndAndChannelTextIsWrittenOut) {
     EXPECT_TRUE(Eventually([&] { return !Alive(grandchild); }));
     if (Alive(grandchild)) kill(grandchild, SIGKILL);
   }
+}
+
+// A download under way when the signal comes keeps what arrived in its partial file, for the
+// next download to resume, and leaves the file it would have replaced as it was.
+TEST(EndSignalTest, ADownloadKeepsItsPartialFileForResuming) {
+  // One block of the download: once its partial file exists, all of it was taken.
+  const std::string arrived(4096, 'b');
+  test_support::HttpTestServer server;
+  server.On("/filme.mp4", [&](test_support::TestClient& client, const test_support::SeenRequest&) {
+    client.Send(test_support::HttpTestServer::Answer(
+        "200 OK", test_support::HttpTestServer::Length(50000), arrived));
+    client.WaitForClose();  // the rest never comes
+  });
+  testing_support::TempDir home;
+  testing_support::InstallVoiceData(home.path() / "c");
+  home.Write("c/filme.mp4", "o filme de antes");
+  const std::string script = home.Write(
+      "baixa.rot", "TRAZDAREDE \"" + server.Url("/filme.mp4") +
+                       "\" \"c:\\filme.mp4\" \"0\" \"oraven\" \"\" r\n");
+  const pid_t rotalino = StartRotalino(home.path(), script);
+  const fs::path part = home.path() / "c/filme.mp4.part";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(part); }));  // the first bytes came
+  kill(rotalino, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(rotalino, &status, 0), rotalino);
+  ASSERT_TRUE(WIFSIGNALED(status)) << testing_support::ReadFile(home.path() / "stderr.txt");
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string kept = testing_support::ReadFile(part);
+  EXPECT_EQ(kept.size(), arrived.size());
+  EXPECT_TRUE(kept == arrived);
+  EXPECT_EQ(testing_support::ReadFile(home.path() / "c/filme.mp4"), "o filme de antes");
 }
 
 }  // namespace

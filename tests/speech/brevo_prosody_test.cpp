@@ -184,15 +184,15 @@ TEST(BrevoPhonemeLines, DeclinationLowersEachLaterWordOfAPhrase) {
   const Lines out = BuildPhonemeLines({";555|a", "a", "", ";555|a", "a", "", ";555|a", "a", "",
                                        ";555|a", "a", "", ";555|.", "_.", ";555|a", "a", ""},
                                       loaded.tables, all, {});
-  EXPECT_EQ(out, (Lines{";a", "a 100 50 200", "", ";a", "a 100 50 180", "", ";a", "a 100 50 160",
-                        "", ";a", "a 100 50 160", "", ";.", "_ 100 50 200", ";a", "a 100 50 200",
-                        ""}));
+  EXPECT_EQ(out,
+            (Lines{";a", "a 100 50 200", "", ";a", "a 100 50 180", "", ";a", "a 100 50 160", "",
+                   ";a", "a 100 50 160", "", ";.", "_ 100 50 200", ";a", "a 100 50 200", ""}));
 }
 
 // Only the silence after the utterance's last sound is cut; pauses inside it stay.
 TEST(BrevoPhonemeLines, TheTrailingPausesAreCutToTheirLimit) {
-  Lines lines = {";a", "a 80 50 200", ";,", "_ 200 50 190", ";b", "b 60", "", ";.",
-                 "_ 336 50 152", ";", "_ 96", "", "_ 96"};
+  Lines lines = {";a", "a 80 50 200",  ";,", "_ 200 50 190", ";b", "b 60", "",
+                 ";.", "_ 336 50 152", ";",  "_ 96",         "",   "_ 96"};
   CapTrailingPause(lines, 100);
   EXPECT_EQ(lines, (Lines{";a", "a 80 50 200", ";,", "_ 200 50 190", ";b", "b 60", "", ";.",
                           "_ 0 50 152", ";", "_ 4", "", "_ 96"}));
