@@ -123,6 +123,9 @@ TEST_F(TelviCatchup, APastProgrammePlaysItsCatchupAddress) {
       {"shift from the #EXTM3U line, the channel's own days", GuideHeader() + " catchup=\"shift\"",
        "catchup-days=\"3\"", {"Up", "Enter"},
        "http://canais\\.exemplo/nick\\.m3u8\\?utc=" + at(previous.start) + "&lutc=\\d+\n"},
+      {"a kind without days goes back one day", GuideHeader(), "catchup=\"shift\"",
+       {"Home", "Enter"},
+       "http://canais\\.exemplo/nick\\.m3u8\\?utc=" + at(oldest.start) + "&lutc=\\d+\n"},
       {"no catch-up: the guide starts at the programme on now, which plays live", GuideHeader(),
        "", {"Home", "Enter"}, "http://canais\\.exemplo/nick\\.m3u8\n"},
   };
