@@ -3,11 +3,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_end.hpp"
+#include "interpreter/run_error.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
@@ -19,6 +23,7 @@ using interpreter::State;
 using interpreter::Text;
 
 constexpr int kCtrlZ = 0x1A;
+constexpr size_t kChannelBuffer = 1 << 16;
 
 // The error number of a failed stream operation; never 0 or 1, which mean success and end.
 int ErrorNumber() {
@@ -31,8 +36,8 @@ enum class LineBytes { kAsTheyAre, kFromUtf8 };
 
 class FileChannel final : public interpreter::Channel {
  public:
-  explicit FileChannel(std::FILE* file, LineBytes bytes = LineBytes::kAsTheyAre)
-      : file_(file), bytes_(bytes) {}
+  FileChannel(std::FILE* file, std::string_view name, LineBytes bytes = LineBytes::kAsTheyAre)
+      : file_(file), name_(name), bytes_(bytes) {}
   ~FileChannel() override { Close(); }
 
   int Write(std::string_view text, bool line_end) override {
@@ -62,8 +67,11 @@ class FileChannel final : public interpreter::Channel {
     return result;
   }
 
+  std::string_view Name() const override { return name_; }
+
  private:
   std::FILE* file_;
+  std::string name_;
   LineBytes bytes_;
   bool first_line_ = true;
 };
@@ -117,25 +125,31 @@ bool HoldsUtf8(std::FILE* file) {
   return valid;
 }
 
-// Opens a text file for reading, or for appending (created when missing); nullptr on failure.
-// A folder is not a file: reading one would only fail later, line by line.
+// Opens a text file for reading, or for appending (created when missing); nullptr on failure,
+// with errno telling why. A folder is not a file: reading one would only fail later, line by
+// line.
 std::FILE* OpenTextFile(std::string_view name, bool append) {
   const std::string host = platform::MapPath(name);
+  errno = ENOENT;
   if (host.empty()) return nullptr;
   std::FILE* file = std::fopen(host.c_str(), append ? "ab" : "rb");
   if (file == nullptr) return nullptr;
+  // Large buffers: a list of many short lines costs few system calls, read or written.
+  std::setvbuf(file, nullptr, _IOFBF, kChannelBuffer);
   const auto facts = platform::FactsOf(file);
   if (!facts || facts->directory) {
     std::fclose(file);
+    errno = EISDIR;
     return nullptr;
   }
   return file;
 }
 
-bool FailOpen(std::string_view name) {
+bool FailOpen(State& state, std::string_view name, int error) {
   std::string message = "Erro na abertura do arquivo ";
   message.append(name);
   console::WriteLineAndSpeak(message);
+  if (!name.empty()) interpreter::NoteFailure(state, "ABRE", name, error);
   return false;
 }
 
@@ -145,6 +159,24 @@ int CloseChannel(State& state, int channel) {
   const int result = slot->Close();
   slot.reset();
   return result;
+}
+
+// The bytes the stream has read ahead and not yet handed out: what getc_unlocked takes from
+// (glibc keeps them between _IO_read_ptr and _IO_read_end). Scanning them in place finds a
+// line's end without a call per byte.
+std::string_view ReadBuffer(std::FILE* file) {
+  if (file->_IO_read_ptr == nullptr || file->_IO_read_ptr >= file->_IO_read_end) return {};
+  return {file->_IO_read_ptr, static_cast<size_t>(file->_IO_read_end - file->_IO_read_ptr)};
+}
+
+void Consume(std::FILE* file, size_t bytes) { file->_IO_read_ptr += bytes; }
+
+void AppendWithoutCr(std::string& line, std::string_view bytes) {
+  for (size_t cr; (cr = bytes.find('\r')) != std::string_view::npos;) {
+    line.append(bytes.substr(0, cr));
+    bytes.remove_prefix(cr + 1);
+  }
+  line.append(bytes);
 }
 
 }  // namespace
@@ -161,21 +193,36 @@ int ReadTextLine(std::FILE* file, std::string& line, size_t limit) {
     }
     return 1;
   }
+  ungetc(c, file);  // the byte just read: only steps back in the buffer
   // Every byte consumed counts, dropped CRs too, so an endless stream always ends the read.
-  for (size_t consumed = 1; c != EOF && c != '\n'; c = getc_unlocked(file), ++consumed) {
-    if (c == kCtrlZ) {
+  size_t consumed = 0;
+  for (;;) {
+    std::string_view buffered = ReadBuffer(file);
+    if (buffered.empty()) {
+      c = getc_unlocked(file);  // refills the buffer
+      if (c == EOF) break;      // a last line without a line end
       ungetc(c, file);
-      break;
+      continue;
     }
-    if (consumed > limit) {
-      ungetc(c, file);
+    // Up to the byte after the limit: a line end there still ends a line of `limit` bytes.
+    const size_t room = limit - consumed + 1;
+    const bool limited = buffered.size() >= room;
+    if (limited) buffered = buffered.substr(0, room);
+    const size_t stop = buffered.find_first_of(std::string_view("\n\x1A", 2));
+    if (stop == std::string_view::npos && limited) {  // the byte after the limit is no end
       line.clear();
       line.shrink_to_fit();
+      Consume(file, room - 1);
       return EMSGSIZE;
     }
-    if (c != '\r') line.push_back(static_cast<char>(c));
+    const size_t taken = stop == std::string_view::npos ? buffered.size() : stop;
+    AppendWithoutCr(line, buffered.substr(0, taken));
+    consumed += taken;
+    // A line end is consumed; a Ctrl-Z stays, the end for every later read.
+    Consume(file, taken + (stop != std::string_view::npos && buffered[stop] == '\n'));
+    if (stop != std::string_view::npos) return 0;
   }
-  if (c == EOF && std::ferror(file)) {
+  if (std::ferror(file)) {
     std::clearerr(file);
     return ErrorNumber();
   }
@@ -186,8 +233,10 @@ bool Abre(State& state, std::string_view args) {
   const bool append = interpreter::TakeTrailingAmpersand(args);
   int channel;
   Text name;
-  if (!interpreter::TakeChannel(args, channel) || args.empty()) return FailOpen("");
-  if (!interpreter::TakeOperand(state, args, name) || name.empty()) return FailOpen(name.view());
+  if (!interpreter::TakeChannel(args, channel) || args.empty()) return FailOpen(state, "", 0);
+  if (!interpreter::TakeOperand(state, args, name) || name.empty()) {
+    return FailOpen(state, name.view(), 0);
+  }
   // "UTF8" after the name: a file that is valid UTF-8 is read as such, any other as
   // Windows-1252, the choice the interpreter makes for a script file.
   const bool detect = !append && interpreter::EqualsFolded(interpreter::Trim(args), "UTF8");
@@ -198,16 +247,22 @@ bool Abre(State& state, std::string_view args) {
   // channel is reused (possibly for the same file).
   CloseChannel(state, channel);
   std::FILE* file = OpenTextFile(name.view(), append);
-  if (file == nullptr) return FailOpen(name.view());
+  if (file == nullptr) return FailOpen(state, name.view(), errno);
   const LineBytes bytes = detect && HoldsUtf8(file) ? LineBytes::kFromUtf8 : LineBytes::kAsTheyAre;
-  state.channels[channel] = std::make_unique<FileChannel>(file, bytes);
+  state.channels[channel] = std::make_unique<FileChannel>(file, name.view(), bytes);
   return true;
 }
 
 bool Fecha(State& state, std::string_view args) {
   int channel;
-  if (!interpreter::TakeChannel(args, channel) || CloseChannel(state, channel) != 0) {
+  if (!interpreter::TakeChannel(args, channel)) {
     console::WriteLineAndSpeak("Erro no fechamento do arquivo");
+    return false;
+  }
+  const std::string name(state.channels[channel] ? state.channels[channel]->Name() : "");
+  if (const int error = CloseChannel(state, channel); error != 0) {
+    console::WriteLineAndSpeak("Erro no fechamento do arquivo");
+    interpreter::NoteFailure(state, "FECHA", name, error);
     return false;
   }
   return true;

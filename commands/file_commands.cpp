@@ -13,6 +13,7 @@
 
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
+#include "interpreter/run_error.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
@@ -38,9 +39,10 @@ platform::Result<platform::FileDescriptor> OpenForReading(std::string_view name)
 
 enum class Copy { kDone, kOpenFailed, kReadFailed, kWriteFailed };
 
-Copy CopyFile(std::string_view source, std::string_view destination) {
+// `error`: the system's reason of a failure, when one is known.
+Copy CopyFile(std::string_view source, std::string_view destination, int& error) {
   auto in = OpenForReading(source);
-  if (!in) return Copy::kOpenFailed;
+  if (!in) return error = in.error().code, Copy::kOpenFailed;
   const std::string host = platform::MapPath(destination);
   // Creating the destination truncates it: when it is the source itself, that would destroy
   // the very bytes to be copied, so that case counts as a destination that cannot be opened.
@@ -50,17 +52,18 @@ Copy CopyFile(std::string_view source, std::string_view destination) {
     return Copy::kOpenFailed;
   }
   auto out = platform::CreateFile(host, platform::CreateMode::kReplace);
-  if (!out) return Copy::kOpenFailed;
+  if (!out) return error = out.error().code, Copy::kOpenFailed;
   std::vector<char> block(30000);
   for (;;) {
     const auto got = platform::ReadSome(*in, block.data(), block.size());
-    if (!got) return Copy::kReadFailed;
+    if (!got) return error = got.error().code, Copy::kReadFailed;
     if (*got == 0) break;
-    if (!platform::WriteAll(*out, std::string_view(block.data(), *got))) {
-      return Copy::kWriteFailed;
+    if (const auto written = platform::WriteAll(*out, std::string_view(block.data(), *got)); !written) {
+      return error = written.error().code, Copy::kWriteFailed;
     }
   }
-  return out->Close() ? Copy::kDone : Copy::kWriteFailed;
+  const auto closed = out->Close();
+  return closed ? Copy::kDone : (error = closed.error().code, Copy::kWriteFailed);
 }
 
 // --- BUSCA ---------------------------------------------------------------------------------
@@ -257,9 +260,10 @@ bool Remove(State& state, std::string_view args) {
   Text name;
   if (!interpreter::TakeOperand(state, args, name) || name.empty()) return false;
   // Only files: a folder is removed with DIR REMOVE.
-  const bool removed = platform::RemoveFile(platform::MapPath(name.view())).ok();
-  if (removed || no_fail) return true;
+  const platform::Status removed = platform::RemoveFile(platform::MapPath(name.view()));
+  if (removed.ok() || no_fail) return true;
   ShowWithName("Erro no apagamento do arquivo ", name.view());
+  interpreter::NoteFailure(state, "REMOVE", name.view(), removed.error().code);
   return false;
 }
 
@@ -288,16 +292,19 @@ bool Renomeia(State& state, std::string_view args) {
   const std::string from = platform::MapPath(old_name.view());
   const std::string to = platform::MapPath(new_name.view());
   bool moved = !from.empty() && !to.empty() && platform::FactsOfPath(from).ok();
+  int reason = moved ? 0 : ENOENT;
   // Renaming never replaces: an existing destination makes the command fail.
-  if (moved && platform::FactsOfPath(to).ok()) moved = false;
+  if (moved && platform::FactsOfPath(to).ok()) moved = false, reason = EEXIST;
   if (moved) {
     if (const platform::Status renamed = platform::Rename(from, to); !renamed) {
       // Another file system: a file is copied and the original removed, as a move does.
       std::error_code error;
       moved = renamed.error().code == EXDEV && fs::is_regular_file(from, error) &&
               fs::copy_file(from, to, error) && !error && platform::RemoveFile(from).ok();
+      reason = renamed.error().code != EXDEV ? renamed.error().code : error.value();
     }
   }
+  if (!moved && !no_fail) interpreter::NoteFailure(state, "RENOMEIA", reason == EEXIST ? new_name.view() : old_name.view(), reason);
   return moved || no_fail;
 }
 
@@ -308,18 +315,13 @@ bool Replica(State& state, std::string_view args) {
       !interpreter::TakeOperand(state, args, destination) || !args.empty()) {
     return false;
   }
-  switch (CopyFile(source.view(), destination.view())) {
-    case Copy::kDone:
-      return true;
-    case Copy::kOpenFailed:
-      return no_fail;
-    case Copy::kReadFailed:
-      if (!no_fail) ShowWithName("Erro no processamento de arquivo ", source.view());
-      return no_fail;
-    case Copy::kWriteFailed:
-      if (!no_fail) ShowWithName("Erro na escrita de arquivo ", destination.view());
-      return no_fail;
-  }
+  int error = 0;
+  const Copy copy = CopyFile(source.view(), destination.view(), error);
+  if (copy == Copy::kDone || no_fail) return true;
+  if (copy == Copy::kReadFailed) ShowWithName("Erro no processamento de arquivo ", source.view());
+  if (copy == Copy::kWriteFailed) ShowWithName("Erro na escrita de arquivo ", destination.view());
+  interpreter::NoteFailure(state, "REPLICA", copy == Copy::kReadFailed ? source.view() : destination.view(),
+                           error);
   return false;
 }
 

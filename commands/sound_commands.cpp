@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/media/media_control.hpp"
@@ -55,6 +56,7 @@ platform::MediaControl& Media() {
     host.wait = [](int milliseconds) { console::WaitPumping(static_cast<uint16_t>(milliseconds)); };
     // Video shows in the console's own window; any other handle leaves the sound alone.
     host.is_window = [](uint64_t handle) { return handle == console::ConsoleWindowHandle(); };
+    host.played = [](std::string_view element) { console::LogSpeech('M', element); };
     s.media = platform::CreateMediaControl(platform::CreateMediaBackend(host), host);
     RegisterEnd();
   }

@@ -15,11 +15,13 @@
 #include "console/colours.hpp"
 #include "console/console_state.hpp"
 #include "console/settings.hpp"
+#include "console/speech_front.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
 namespace {
 
+constexpr char kBell = 7;
 constexpr size_t kTitleLimit = 300;
 constexpr size_t kProgramPathLimit = 80;
 
@@ -195,6 +197,9 @@ void WriteText(std::string_view bytes) {
   WindowView view;
   State().grid.Write(bytes, view);
   Present();
+  for (const char c : bytes) {
+    if (c == kBell) Beep();
+  }
 }
 
 void WriteChar(uint8_t byte) {
@@ -307,11 +312,19 @@ void PumpAllMessages() {
   platform::Messages().PumpAll();
 }
 
+// The whole time passes, but each message is handled as it arrives (a sound's block reports
+// feed its next blocks at once) rather than after a blind sleep. Wake-ups the thread posted to
+// itself wait for the end, as they did, so a busy engine cannot make the wait spin.
 void WaitPumping(uint16_t milliseconds) {
   OpenConsole();
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+    platform::Messages().WaitMessage(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                                     platform::OwnWakeUps::kIgnore);
+    platform::Messages().PumpAll();
+  }
   PumpAllMessages();
-  PumpConsoleMessages();
 }
 
 void WaitMessage() {

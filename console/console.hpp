@@ -52,8 +52,10 @@ void WaitMessage();  // blocks until a message arrives
 // apart from the window's state: it outlives a console reset.
 void SetWaveDoneHook(std::function<void(const platform::Message&)> hook);
 
-// Ends the program as when the user closes the window: keys dropped, exit code 0.
+// Ends the program as when the user closes the window: keys dropped, exit code 0 unless
+// SetExitStatus gave another.
 [[noreturn]] void CloseConsole();
+void SetExitStatus(int status);
 
 // Ends the program asked to end by a signal from outside: keys dropped, the end hooks run
 // (files written out), then the process dies of that signal. During an end already under

@@ -71,7 +71,7 @@ void ConsoleGrid::Write(std::string_view bytes, GridView& view) {
       stretch.Widen(column);
       ++column;
     }
-    // 7 (bell) has no sound on this host; every other control byte is dropped.
+    // 7 (bell) sounds in the console (WriteText); every other control byte is dropped.
   }
   stretch.TellTo(view, row);
 }

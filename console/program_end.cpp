@@ -16,6 +16,7 @@ namespace {
 struct EndState {
   std::vector<std::function<void()>> hooks;
   bool finished = false;
+  int exit_status = 0;  // what closing the window ends the program with
   int pending_signal = 0;  // a signal that came while the hooks ran: the end is its
 };
 
@@ -56,7 +57,11 @@ void CloseConsole() {
   if (Hooks().closing) Hooks().closing();
   s.window_created = false;
   FinishProgram();
-  std::exit(0);
+  std::exit(End().exit_status);
+}
+
+void SetExitStatus(int status) {
+  End().exit_status = status;
 }
 
 void EndOnSignal(int signal) {

@@ -38,12 +38,13 @@ bool SpeechBusy();  // false at once when a key is waiting
 // queue in between: what ESCREVE, FALA and the front itself wait with.
 void WaitForSilence();
 void WaitSpeech();  // WaitForSilence, when the engine was given a text since the last one
-void Pause(int milliseconds);  // in steps of 50 ms, none while a key waits
+void Pause(int milliseconds);  // silence on the audio device, none while a key waits
 // Pauses of speech take no time from now on: the fuzz targets run thousands of inputs a
 // second through spoken commands. Tests and benchmarks keep the real pauses.
 void SkipSpeechPauses();
 void Click();
 void Buzz();  // also throws away the keys typed ahead
+void Beep();  // the bell (byte 7 written): a short tone, not waited for, logged "S beep"
 
 void WriteAndSpeak(std::string_view text);      // write to the console, then speak
 void WriteLineAndSpeak(std::string_view text);  // the same, then a line end

@@ -11,12 +11,26 @@
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
+#include "console/speech_front.hpp"
 #include "console/wave_output.hpp"
 #include "platform/text/codepage.hpp"
 #include "speech/speech_host.hpp"
 
 namespace console {
 namespace {
+
+constexpr int kBeepRate = 22050;
+
+// 80 ms at 880 Hz, faded at both ends so it does not click.
+std::vector<int16_t> BeepSamples() {
+  std::vector<int16_t> tone(kBeepRate * 80 / 1000);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    const double fade = std::min({1.0, static_cast<double>(i) / 200, (tone.size() - i) / 200.0});
+    tone[i] =
+        static_cast<int16_t>(8000 * fade * std::sin(2 * std::numbers::pi * 880 * i / kBeepRate));
+  }
+  return tone;
+}
 
 // The engines' samples go through the wave output, so a key cuts them and the capture device
 // keeps them.
@@ -29,15 +43,8 @@ class WaveOutputSink final : public speech::SampleSink {
   bool Busy() override { return WaveBusy(); }
   void Reset() override { WaveReset(); }
   void Beep() override {
-    // 80 ms at 880 Hz, faded at both ends so it does not click.
-    constexpr int kRate = 22050;
-    std::vector<int16_t> tone(kRate * 80 / 1000);
-    for (size_t i = 0; i < tone.size(); ++i) {
-      const double fade = std::min({1.0, static_cast<double>(i) / 200, (tone.size() - i) / 200.0});
-      tone[i] =
-          static_cast<int16_t>(8000 * fade * std::sin(2 * std::numbers::pi * 880 * i / kRate));
-    }
-    Play(tone.data(), tone.size(), kRate);
+    const std::vector<int16_t> tone = BeepSamples();
+    Play(tone.data(), tone.size(), kBeepRate);
   }
 };
 
@@ -96,6 +103,14 @@ void InstallSpeechHost() {
   host.show_message = ShowEngineMessage;
   host.plain_playback = PlainPlayback;
   speech::SetSpeechHost(std::move(host));
+}
+
+// The bell: the engines' beep, on the wave output without waiting, as the desktop's beep.
+void Beep() {
+  LogSpeech('S', "beep");
+  const std::vector<int16_t> tone = BeepSamples();
+  PlayPcm(reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * sizeof(int16_t), kBeepRate,
+          1, 16);
 }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/speech_front.hpp"
+#include "platform/program_events.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -48,6 +49,7 @@ void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> obse
 
 void LogSpeech(char kind, std::string_view text) {
   if (Observer()) Observer()(kind, text);
+  platform::NoteProgramEvent(platform::EventSource::kSpeechLog, std::string(1, kind) + " " + std::string(text));
   std::FILE* log = SpeechLog();
   if (log == nullptr) return;
   const std::string line = std::string(1, kind) + " " + platform::Cp1252ToUtf8(text) + "\n";

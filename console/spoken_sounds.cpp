@@ -21,7 +21,6 @@ using speech_state::Said;
 
 // Number words are joined into one sound of at most this many samples.
 constexpr size_t kWordBufferSize = 30000;
-constexpr int kPauseStep = 50;
 constexpr uint16_t kToneGap = 100;
 constexpr uint16_t kCommaWait = 1000;
 
@@ -46,11 +45,12 @@ bool& PausesSkipped() {
 
 void SkipSpeechPauses() { PausesSkipped() = true; }
 
+// Silence queued behind the sound before it and waited for as that sound is (the device's
+// block reports end the wait, a key cuts it), rather than slept through beside it.
 void Pause(int milliseconds) {
-  if (PausesSkipped()) return;
-  for (int step = 0; step < milliseconds / kPauseStep; ++step) {
-    if (!KeyWaiting()) WaitPumping(kPauseStep);
-  }
+  if (PausesSkipped() || milliseconds <= 0 || KeyWaiting()) return;
+  PlaySilence(milliseconds);
+  WaitForSilence();
 }
 
 void Click() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -20,9 +21,13 @@ namespace console {
 namespace {
 
 constexpr uint8_t kSilence8 = 128;
+constexpr int kSilenceRate = 22050;  // silence before any other sound set the device's format
 constexpr size_t kShortestBlock = 256;
-constexpr int kFullRingTries = 40;      // of 50 ms: a ring that stays full for 2 s is given up
-constexpr int kStuckDeviceWaits = 200;  // of 10 ms, the same 2 s inside PlayPcm
+// A ring that stays full this long is given up: a device that stalls must not hang the
+// program.
+constexpr auto kStuckDevice = std::chrono::seconds(2);
+// The longest wait for a block report between two looks at the keys and the clock.
+constexpr uint16_t kRingWaitStep = 50;
 
 struct WaveState {
   std::unique_ptr<platform::AudioDevice> device;
@@ -95,13 +100,20 @@ int OpenFor(const platform::PcmFormat& format) {
   return platform::kAudioOk;
 }
 
+// Until a message arrives (a block report) or `milliseconds` pass, then handles the messages.
+void WaitForMessage(uint16_t milliseconds) {
+  platform::Messages().WaitMessage(std::chrono::milliseconds(milliseconds));
+  PumpAllMessages();
+}
+
 // Copies up to one block into the ring and hands it to the device. 8-bit mono blocks end at
 // the silence level and are never shorter than 256 bytes.
 void QueueBlock(const uint8_t* samples, size_t n) {
   WaveState& s = State();
-  for (int tries = 0; s.queued >= kWaveBlockCount; ++tries) {
-    if (tries == kFullRingTries) return;
-    WaitPumping(50);
+  const auto give_up = std::chrono::steady_clock::now() + kStuckDevice;
+  while (s.queued >= kWaveBlockCount) {
+    if (std::chrono::steady_clock::now() >= give_up) return;
+    WaitForMessage(kRingWaitStep);  // a block report frees a block
   }
   const int index = s.next_block;
   s.next_block = s.next_block % kWaveBlockCount + 1;
@@ -118,16 +130,17 @@ void QueueBlock(const uint8_t* samples, size_t n) {
   if (error == platform::kAudioOk) ++s.queued;
 }
 
-// Waits for a free block. False when the sound must stop: a key is waiting, or the device
-// has not finished a block for 2 s (a device that stalls must not hang the program).
+// Waits for a free block, woken by the device's block reports. False when the sound must
+// stop: a key is waiting, or the device has not finished a block for kStuckDevice.
 bool WaitForFreeBlock() {
   WaveState& s = State();
-  for (int waits = 0; s.queued >= kWaveBlockCount; ++waits) {
-    if (StopKeyWaiting() || waits == kStuckDeviceWaits) {
+  const auto give_up = std::chrono::steady_clock::now() + kStuckDevice;
+  while (s.queued >= kWaveBlockCount) {
+    if (StopKeyWaiting() || std::chrono::steady_clock::now() >= give_up) {
       WaveReset();
       return false;
     }
-    WaitPumping(10);
+    WaitForMessage(kRingWaitStep);
   }
   return true;
 }
@@ -230,6 +243,31 @@ int PlayPcm(const uint8_t* samples, size_t byte_count, int samples_per_second, i
     const size_t length = shorten ? ShortenSpeech(piece.data(), take, rate, bits_per_sample) : take;
     QueueBlock(piece.data(), length);
     done += take;
+  }
+  return 0;
+}
+
+int PlaySilence(int milliseconds) {
+  WaveState& s = State();
+  const platform::PcmFormat format =
+      Device().IsOpen() ? s.format : platform::PcmFormat{kSilenceRate, 16, 1};
+  const int error = OpenFor(format);
+  if (error != platform::kAudioOk) return error;
+  const size_t frame = static_cast<size_t>(format.bits_per_sample / 8 * format.channels);
+  size_t left = static_cast<size_t>(format.samples_per_second) * static_cast<size_t>(milliseconds) /
+                1000 * frame;
+  std::array<uint8_t, kWaveBlockSize> silence;
+  silence.fill(format.bits_per_sample == 8 ? kSilence8 : 0);
+  while (left > 0) {
+    if (!WaitForFreeBlock()) return 0;
+    if (StopKeyWaiting()) {
+      WaveReset();
+      break;
+    }
+    const size_t take = std::min(left - left % frame, kWaveBlockSize - kWaveBlockSize % frame);
+    if (take == 0) break;
+    QueueBlock(silence.data(), take);
+    left -= take;
   }
   return 0;
 }

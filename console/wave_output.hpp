@@ -30,6 +30,11 @@ void PlayWaveImage(std::span<const uint8_t> image);
 int PlayPcm(const uint8_t* samples, size_t byte_count, int samples_per_second, int channels,
             int bits_per_sample);
 
+// Queues `milliseconds` of silence at the format the device plays now, so a pause between
+// sounds is part of the sound: heard in its place, over at once where nothing sounds (the
+// null device). 0 or the device's error number.
+int PlaySilence(int milliseconds);
+
 // Pumps messages; resets the device when a key is waiting (stop on key) or nothing is
 // queued; answers whether blocks are still queued.
 bool WaveBusy();

@@ -18,6 +18,9 @@
 namespace interpreter {
 namespace {
 
+// A shell sees a run that ended in a run error as failed, as it sees a refused script.
+constexpr int kRunErrorExit = 1;
+
 // Tries the default scripts folder as current folder and comes back: a folder that cannot
 // be entered is ignored, and the run keeps the folder the program was started in.
 void VisitDefaultFolder() {
@@ -35,9 +38,15 @@ void ReportOutcome(const State& state, const Outcome& outcome) {
     if (!state.silent_end) console::Speak("Fim do script");
     return;
   }
+  // Closing the window instead of pressing Enter still ends the program as failed.
+  console::SetExitStatus(kRunErrorExit);
+  // TELA MINIMIZADA may have hidden the window the report is read in.
+  console::SetConsoleWindowState(platform::WindowState::kRestored);
   console::Speak("Erro de execu\xE7\xE3o na linha ");
   console::WriteNumberAndSpeak(outcome.line);
   console::WriteLineEnd();
+  if (!state.failure_reason.empty()) console::WriteLineAndSpeak(state.failure_reason + ".");
+  console::WriteLineAndSpeak("Tecle Enter.");
   console::ReadRawLine();
 }
 
@@ -68,7 +77,13 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
   ReportOutcome(state, outcome);
   console::EndSpeech();  // an engine speaks on its own: the last words must be heard
   console::RunExitProcedure();
-  std::exit(0);
+  std::exit(outcome.failed ? kRunErrorExit : 0);
+}
+
+void SpeakRefusal(std::string_view message) {
+  console::StartSpeech(0, console::ReadSetting("ROTALINO", "DIRROTALINO"));
+  console::Speak(message);
+  console::EndSpeech();
 }
 
 }  // namespace interpreter

@@ -13,4 +13,7 @@ namespace interpreter {
 [[noreturn]] void RunEntry(std::string_view title, std::span<const std::string_view> lines,
                            std::vector<std::string> params);
 
+// Speaks why a script was refused before it ran (Windows-1252), and waits until it is said.
+void SpeakRefusal(std::string_view message);
+
 }  // namespace interpreter

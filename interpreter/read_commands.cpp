@@ -11,6 +11,7 @@
 #include "console/speech_front.hpp"
 #include "interpreter/write_commands.hpp"
 #include "interpreter/readers.hpp"
+#include "platform/desktop/desktop.hpp"
 #include "platform/process/piped_program.hpp"
 
 namespace interpreter {
@@ -126,7 +127,14 @@ bool ReadMousePosition(State& state, std::string_view args) {
   int x_slot = 0;
   int y_slot = 0;
   if (!TakeTarget(state, args, x_slot) || !TakeTarget(state, args, y_slot)) return false;
-  const auto position = console::CurrentDisplay().PointerPosition(origin);
+  auto position = console::CurrentDisplay().PointerPosition(origin);
+  if (!position) {
+    // A console without a window of its own (a terminal, none at all) reads the desktop's
+    // pointer when an X server answers; it has no window to count from but the screen.
+    if (const auto pointer = platform::OpenDesktop()->PointerPosition()) {
+      position = platform::Point{pointer->x, pointer->y};
+    }
+  }
   Store(state, x_slot, std::to_string(position ? position->x : 0));
   Store(state, y_slot, std::to_string(position ? position->y : 0));
   return args.empty();

@@ -84,16 +84,17 @@ std::string ReadScriptBytes(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
-bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
+std::string ReadScriptFile(const std::string& path, std::vector<std::string>& lines) {
   std::string bytes;
-  if (const std::string refusal = ReadScriptBytes(path, bytes); !refusal.empty()) {
-    std::cerr << refusal << "\n";
-    return false;
-  }
+  if (std::string refusal = ReadScriptBytes(path, bytes); !refusal.empty()) return refusal;
   lines = ScriptLines(bytes);
-  const std::string refusal = CheckScriptSize(path, lines.size());
+  return platform::Cp1252ToUtf8(CheckScriptSize(path, lines.size()));
+}
+
+bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
+  const std::string refusal = ReadScriptFile(path, lines);
   if (refusal.empty()) return true;
-  std::cerr << platform::Cp1252ToUtf8(refusal) << "\n";
+  std::cerr << refusal << "\n";
   return false;
 }
 

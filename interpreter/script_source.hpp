@@ -15,7 +15,9 @@ std::vector<std::string> ScriptLines(std::string_view file_bytes);
 // names the file and its line count.
 std::string CheckScriptSize(std::string_view file_name, size_t line_count);
 
-// Reads a script file and checks its size; on failure says why on the standard error.
+// Reads a script file and checks its size; answers why it was refused (UTF-8), or nothing.
+std::string ReadScriptFile(const std::string& path, std::vector<std::string>& lines);
+// The same, saying why on the standard error.
 bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines);
 
 // The embedded script of a program, made at build time.

@@ -36,6 +36,7 @@ void ResetState(State& state) {
   state.current_line = 1;
   state.stop_request = state.run_failure = state.silent_end = false;
   state.command_word.clear();
+  state.failure_reason.clear();
   state.return_depth = 0;
   state.check_status = 0;
   state.variable_names.clear();

@@ -42,6 +42,8 @@ class Channel {
   // Flushes what is still buffered and releases the channel; answers 0 or an error number.
   // Called at most once.
   virtual int Close() = 0;
+  // What the script opened (a file name, Windows-1252), for the run-error report.
+  virtual std::string_view Name() const { return {}; }
 };
 
 struct NamedList {
@@ -71,6 +73,7 @@ struct State {
   bool silent_end = false;
   bool run_failure = false;
   std::string command_word;
+  std::string failure_reason;  // the command, file and reason of the failure, when noted
   std::array<int, kReturnStackDepth> return_stack{};
   int return_depth = 0;
   int check_status = 0;

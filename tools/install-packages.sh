@@ -13,6 +13,15 @@ run_packages=(
   libx11-dev libxtst-dev wget libssl3
   libatspi2.0-dev at-spi2-core libjpeg62-turbo-dev
   libbrlapi-dev
+  ccache
+  libmpv-dev mpv libfluidsynth-dev timgm6mb-soundfont sox
+  libx11-dev libxtst-dev openbox xterm x11-utils xclip wget
+  openssl libssl3 python3
+  libatspi2.0-dev at-spi2-core dbus-x11 zenity libjpeg62-turbo-dev
+  libbrlapi-dev brltty
+  clang libclang-rt-14-dev clang-format
+  xdg-utils
+  stress-ng
   libexpat1-dev zlib1g-dev
   xdg-utils
 )

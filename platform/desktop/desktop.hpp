@@ -55,6 +55,8 @@ class Desktop {
   // Pointer, in screen pixels.
   virtual void MovePointer(ScreenPoint point) = 0;
   virtual void SendLeftButton(bool down) = 0;
+  // Where the pointer is; nullopt when there is no pointer to ask.
+  virtual std::optional<ScreenPoint> PointerPosition() { return std::nullopt; }
 
   // Windows: the top-level windows that are shown or minimised, front first.
   virtual std::vector<DesktopWindow> Windows() = 0;

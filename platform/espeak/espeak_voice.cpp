@@ -11,11 +11,37 @@
 #include <variant>
 
 #include "platform/espeak/synth_voice.hpp"
+#include "platform/library/host_library.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace platform {
 namespace {
+
+// The functions of espeak-ng the voices call, loaded when an engine first starts one.
+// clang-format off
+#define ORAVEN_ESPEAK_FUNCTIONS(F) \
+  F(espeak_Initialize) F(espeak_ListVoices) F(espeak_SetParameter) F(espeak_SetSynthCallback) \
+  F(espeak_SetVoiceByName) F(espeak_Synth) F(espeak_Terminate)
+// clang-format on
+struct EspeakFunctions {
+  ORAVEN_ESPEAK_FUNCTIONS(ORAVEN_HOST_FUNCTION)
+};
+#define ORAVEN_ESPEAK_ENTRY(function) ORAVEN_HOST_FUNCTION_ENTRY(EspeakFunctions, function)
+constexpr HostFunction kEspeakFunctions[] = {ORAVEN_ESPEAK_FUNCTIONS(ORAVEN_ESPEAK_ENTRY)};
+
+// Null when the library is missing: the engine does not start. Never freed (its threads may
+// still be ending at exit).
+const EspeakFunctions* LoadedEspeak() {
+  static const EspeakFunctions* const table =
+      LoadHostTable<EspeakFunctions>("espeak", {"libespeak-ng.so.1"}, kEspeakFunctions).release();
+  return table;
+}
+
+// Only called once the engine has started, so the table is there.
+const EspeakFunctions& Espeak() {
+  return *LoadedEspeak();
+}
 
 // Short buffers: the first samples of a text leave the synthesizer after about 20 ms of audio.
 constexpr int kBufferMilliseconds = 20;
@@ -76,7 +102,7 @@ int SynthCallback(short* samples, int count, espeak_EVENT*) {
 
 std::vector<VoiceEntry> ListVoices(const espeak_VOICE* filter) {
   std::vector<VoiceEntry> result;
-  const espeak_VOICE** list = espeak_ListVoices(const_cast<espeak_VOICE*>(filter));
+  const espeak_VOICE** list = Espeak().espeak_ListVoices(const_cast<espeak_VOICE*>(filter));
   for (int i = 0; list != nullptr && list[i] != nullptr; ++i) {
     const espeak_VOICE* v = list[i];
     // languages: a priority byte, then the tag, NUL-terminated.
@@ -101,6 +127,19 @@ bool IsBrazilianPortuguese(std::string_view language) {
          lower(language[4]) == 'r';
 }
 
+// Voice numbers index this order: the Brazilian voice is 1 and the low numbers stay
+// Portuguese. Stable: each group keeps the synthesizer's order.
+void OrderVoicesPortugueseFirst(std::vector<VoiceEntry>& voices) {
+  const auto rank = [](const VoiceEntry& v) {
+    if (IsBrazilianPortuguese(v.language)) return 0;
+    const std::string_view language = v.language;
+    const bool portuguese = language == "pt" || language.starts_with("pt-") || language.starts_with("pt_");
+    return portuguese ? 1 : 2;
+  };
+  std::stable_sort(voices.begin(), voices.end(),
+                   [&rank](const VoiceEntry& a, const VoiceEntry& b) { return rank(a) < rank(b); });
+}
+
 EspeakSynth::~EspeakSynth() {
   {
     std::lock_guard lock(mutex_);
@@ -122,14 +161,13 @@ bool EspeakSynth::Open() {
 }
 
 bool EspeakSynth::Initialize() {
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMilliseconds, nullptr,
-                                     espeakINITIALIZE_DONT_EXIT);
+  if (LoadedEspeak() == nullptr) return false;
+  const int rate = Espeak().espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMilliseconds,
+                                              nullptr, espeakINITIALIZE_DONT_EXIT);
   if (rate <= 0) return false;
-  espeak_SetSynthCallback(SynthCallback);
+  Espeak().espeak_SetSynthCallback(SynthCallback);
   std::vector<VoiceEntry> voices = ListVoices(nullptr);
-  // Stable: the other voices keep the synthesizer's order behind the Brazilian one.
-  std::stable_partition(voices.begin(), voices.end(),
-                        [](const VoiceEntry& v) { return IsBrazilianPortuguese(v.language); });
+  OrderVoicesPortugueseFirst(voices);
   espeak_VOICE variant_filter{};
   variant_filter.languages = "variant";
   std::vector<VoiceEntry> variants = ListVoices(&variant_filter);
@@ -170,22 +208,22 @@ void EspeakSynth::Run() {
     }
   }
   lock.unlock();
-  if (ok) espeak_Terminate();
+  if (ok) Espeak().espeak_Terminate();
 }
 
 void EspeakSynth::RunJob(const Job& job, uint64_t generation) {
   if (const auto* select = std::get_if<SelectJob>(&job)) {
-    espeak_SetVoiceByName(select->identifier.c_str());
+    Espeak().espeak_SetVoiceByName(select->identifier.c_str());
     const VoiceSettings& s = select->settings;
-    espeak_SetParameter(espeakRATE,
-                        s.words_per_minute >= 0 ? s.words_per_minute : espeakRATE_NORMAL, 0);
-    espeak_SetParameter(espeakPITCH, s.pitch >= 0 ? s.pitch : 50, 0);
+    Espeak().espeak_SetParameter(
+        espeakRATE, s.words_per_minute >= 0 ? s.words_per_minute : espeakRATE_NORMAL, 0);
+    Espeak().espeak_SetParameter(espeakPITCH, s.pitch >= 0 ? s.pitch : 50, 0);
     return;
   }
   const std::string& text = std::get<std::string>(job);
   if (!PushEvent({SynthEvent::Kind::kTextStarted, {}}, generation)) return;
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-               nullptr);
+  Espeak().espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                        nullptr, nullptr);
   // A purged text reports nothing more: its events were thrown away with it.
   PushEvent({SynthEvent::Kind::kTextDone, {}}, generation);
 }

@@ -60,4 +60,8 @@ std::shared_ptr<SynthVoice> EspeakVoice();
 // Language tag test used to put Brazilian Portuguese first ("pt-br", "pt_BR", "pt-BR").
 bool IsBrazilianPortuguese(std::string_view language);
 
+// Brazilian Portuguese first, then the other Portuguese voices, then the rest, each group in
+// the order it came (languages in lower case, as VoiceEntry keeps them).
+void OrderVoicesPortugueseFirst(std::vector<VoiceEntry>& voices);
+
 }  // namespace platform

@@ -21,6 +21,9 @@ struct MediaHost {
   std::function<void(int milliseconds)> wait;
   // Whether `handle` is a window that can show video. None: no handle is one.
   std::function<bool(uint64_t handle)> is_window;
+  // Told the element (as the command named it, Windows-1252) each time a device starts to
+  // play. None: nobody is told.
+  std::function<void(std::string_view element)> played;
 };
 
 // The host with its gaps filled: waiting pumps the process's message queue, no handle is a

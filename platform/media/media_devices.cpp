@@ -28,6 +28,7 @@ enum class Mode { kStopped, kPlaying, kPaused };
 struct Device {
   int number = 0;     // 0: opened by "play" itself, outside the numbering of opens
   std::string alias;  // Windows-1252, compared without case
+  std::string element;  // the file or address as the command named it
   std::unique_ptr<MediaPlayer> player;
   Mode mode = Mode::kStopped;
   int left = 1000;
@@ -129,6 +130,7 @@ class MediaDevices : public MediaControl {
     if (!player || !player->Load(*host_element).ok()) return nullptr;
     auto device = std::make_unique<Device>();
     device->alias = std::move(alias);
+    device->element = element;
     device->player = std::move(player);
     return device;
   }
@@ -222,6 +224,7 @@ class MediaDevices : public MediaControl {
     player.SetRepeat(c.repeat);
     player.SetPaused(false);
     device.mode = Mode::kPlaying;
+    if (host_.played) host_.played(device.element);
     return {};
   }
 

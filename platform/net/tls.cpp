@@ -1,13 +1,13 @@
-// OpenSSL 3 loaded with dlopen: the functions a TLS client needs, each looked up by name.
+// OpenSSL 3 loaded on first use: the functions a TLS client needs, each looked up by name.
 #include "platform/net/tls.hpp"
 
-#include <dlfcn.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
 
+#include "platform/library/host_library.hpp"
 #include "platform/sigpipe_guard.hpp"
 
 namespace platform::net {
@@ -24,7 +24,7 @@ template <typename R, typename... Args>
 class Function {
  public:
   void Find(void* library, const char* name) {
-    if (library != nullptr) pointer_ = reinterpret_cast<R (*)(Args...)>(dlsym(library, name));
+    pointer_ = reinterpret_cast<R (*)(Args...)>(HostSymbol(library, name));
   }
   R operator()(Args... args) const {
     if (pointer_ == nullptr) return R{};
@@ -39,7 +39,7 @@ template <typename... Args>
 class Procedure {  // the same for functions without an answer
  public:
   void Find(void* library, const char* name) {
-    if (library != nullptr) pointer_ = reinterpret_cast<void (*)(Args...)>(dlsym(library, name));
+    pointer_ = reinterpret_cast<void (*)(Args...)>(HostSymbol(library, name));
   }
   void operator()(Args... args) const {
     if (pointer_ != nullptr) pointer_(args...);
@@ -91,8 +91,8 @@ Loader& TheLoader() {
 
 std::shared_ptr<Library> Load(const std::string& crypto_name, const std::string& ssl_name) {
   auto library = std::make_shared<Library>();
-  library->crypto = dlopen(crypto_name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  library->ssl = library->crypto ? dlopen(ssl_name.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  library->crypto = OpenHostLibrary("crypto", crypto_name.c_str());
+  library->ssl = library->crypto ? OpenHostLibrary("ssl", ssl_name.c_str()) : nullptr;
   if (library->ssl == nullptr) return library;  // no TLS: every session fails
   void* s = library->ssl;
   library->init_ssl.Find(s, "OPENSSL_init_ssl");

@@ -10,12 +10,40 @@
 #include <set>
 #include <string>
 
+#include "platform/library/host_library.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/speechd/speech_service.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace platform {
 namespace {
+
+// The functions of libspeechd this service calls, loaded when it is first opened.
+// clang-format off
+#define ORAVEN_SPEECHD_FUNCTIONS(F) \
+  F(SPDConnectionAddress__free) F(free_spd_voices) F(spd_cancel) F(spd_close) \
+  F(spd_get_default_address) F(spd_list_synthesis_voices) F(spd_open2) F(spd_say) \
+  F(spd_set_language) F(spd_set_notification_on) F(spd_set_synthesis_voice) \
+  F(spd_set_voice_rate)
+// clang-format on
+struct SpeechdFunctions {
+  ORAVEN_SPEECHD_FUNCTIONS(ORAVEN_HOST_FUNCTION)
+};
+#define ORAVEN_SPEECHD_ENTRY(function) ORAVEN_HOST_FUNCTION_ENTRY(SpeechdFunctions, function)
+constexpr HostFunction kSpeechdFunctions[] = {ORAVEN_SPEECHD_FUNCTIONS(ORAVEN_SPEECHD_ENTRY)};
+
+// Null when the library is missing: the engine does not start. Never freed (its threads may
+// still be ending at exit).
+const SpeechdFunctions* LoadedSpeechd() {
+  static const SpeechdFunctions* const table =
+      LoadHostTable<SpeechdFunctions>("speechd", {"libspeechd.so.2"}, kSpeechdFunctions).release();
+  return table;
+}
+
+// Only called once the engine has started, so the table is there.
+const SpeechdFunctions& Speechd() {
+  return *LoadedSpeechd();
+}
 
 class SpeechdService;
 std::mutex g_instance_mutex;
@@ -67,8 +95,9 @@ void SpeechdService::Notify(size_t message, SPDNotificationType type) {
 
 bool SpeechdService::Open() {
   if (connection_ != nullptr) return true;
+  if (LoadedSpeechd() == nullptr) return false;
   char* error = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&error);
+  SPDConnectionAddress* address = Speechd().spd_get_default_address(&error);
   std::free(error);
   error = nullptr;
   if (address == nullptr) return false;
@@ -78,14 +107,15 @@ bool SpeechdService::Open() {
   const bool named_address = named != nullptr && *named != '\0';
   if (named_address && address->method == SPD_METHOD_UNIX_SOCKET &&
       address->unix_socket_name != nullptr && access(address->unix_socket_name, F_OK) != 0) {
-    SPDConnectionAddress__free(address);
+    Speechd().SPDConnectionAddress__free(address);
     return false;
   }
   // The user's own server may be started on demand; a server named by SPEECHD_ADDRESS is
   // someone else's to start (the library refuses to spawn one for another address anyway).
   const int autospawn = named_address ? 0 : 1;
-  connection_ = spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
-  SPDConnectionAddress__free(address);
+  connection_ =
+      Speechd().spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
+  Speechd().SPDConnectionAddress__free(address);
   std::free(error);
   if (connection_ == nullptr) return false;
   {
@@ -95,23 +125,23 @@ bool SpeechdService::Open() {
   connection_->callback_begin = OnNotification;
   connection_->callback_end = OnNotification;
   connection_->callback_cancel = OnNotification;
-  spd_set_notification_on(connection_, SPD_BEGIN);
-  spd_set_notification_on(connection_, SPD_END);
-  spd_set_notification_on(connection_, SPD_CANCEL);
-  spd_set_language(connection_, "pt-BR");
+  Speechd().spd_set_notification_on(connection_, SPD_BEGIN);
+  Speechd().spd_set_notification_on(connection_, SPD_END);
+  Speechd().spd_set_notification_on(connection_, SPD_CANCEL);
+  Speechd().spd_set_language(connection_, "pt-BR");
   return true;
 }
 
 std::vector<VoiceEntry> SpeechdService::Voices() {
   std::vector<VoiceEntry> result;
   if (connection_ == nullptr) return result;
-  SPDVoice** voices = spd_list_synthesis_voices(connection_);
+  SPDVoice** voices = Speechd().spd_list_synthesis_voices(connection_);
   for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
     const SPDVoice* v = voices[i];
     const std::string name = v->name != nullptr ? v->name : "";
     result.push_back({Utf8ToCp1252(name), name, v->language != nullptr ? v->language : ""});
   }
-  free_spd_voices(voices);
+  Speechd().free_spd_voices(voices);
   std::stable_partition(result.begin(), result.end(),
                         [](const VoiceEntry& v) { return IsBrazilianPortuguese(v.language); });
   return result;
@@ -119,20 +149,20 @@ std::vector<VoiceEntry> SpeechdService::Voices() {
 
 bool SpeechdService::SelectVoice(const VoiceEntry& voice) {
   if (connection_ == nullptr) return false;
-  if (!voice.language.empty()) spd_set_language(connection_, voice.language.c_str());
-  return spd_set_synthesis_voice(connection_, voice.identifier.c_str()) == 0;
+  if (!voice.language.empty()) Speechd().spd_set_language(connection_, voice.language.c_str());
+  return Speechd().spd_set_synthesis_voice(connection_, voice.identifier.c_str()) == 0;
 }
 
 bool SpeechdService::SetRate(int percent) {
   return connection_ != nullptr &&
-         spd_set_voice_rate(connection_, std::clamp(percent, -100, 100)) == 0;
+         Speechd().spd_set_voice_rate(connection_, std::clamp(percent, -100, 100)) == 0;
 }
 
 bool SpeechdService::Say(std::string_view text) {
   if (connection_ == nullptr) return false;
   const std::string utf8 = Cp1252ToUtf8(text);
   // Not under the lock: libspeechd's reader thread may deliver a notification meanwhile.
-  const int id = spd_say(connection_, SPD_MESSAGE, utf8.c_str());
+  const int id = Speechd().spd_say(connection_, SPD_MESSAGE, utf8.c_str());
   if (id <= 0) return false;
   std::lock_guard lock(mutex_);
   const size_t message = static_cast<size_t>(id);
@@ -143,7 +173,7 @@ bool SpeechdService::Say(std::string_view text) {
 
 void SpeechdService::Cancel() {
   if (connection_ == nullptr) return;
-  spd_cancel(connection_);
+  Speechd().spd_cancel(connection_);
   std::lock_guard lock(mutex_);
   // What was cancelled counts as ended now; its late notifications are ignored.
   cancelled_through_ = last_said_;
@@ -163,7 +193,7 @@ void SpeechdService::Close() {
     std::lock_guard lock(g_instance_mutex);
     if (g_instance == this) g_instance = nullptr;
   }
-  spd_close(connection_);
+  Speechd().spd_close(connection_);
   connection_ = nullptr;
   std::lock_guard lock(mutex_);
   outstanding_.clear();

@@ -18,7 +18,11 @@ int main(int argc, char** argv) {
               << "\n";
   }
   std::vector<std::string> lines;
-  if (!interpreter::LoadScriptFile(argv[1], lines)) return 1;
+  if (const std::string refusal = interpreter::ReadScriptFile(argv[1], lines); !refusal.empty()) {
+    std::cerr << refusal << "\n";
+    interpreter::SpeakRefusal(platform::Utf8ToCp1252(refusal));
+    return 1;
+  }
   std::vector<std::string_view> views(lines.begin(), lines.end());
   std::vector<std::string> params;
   for (int i = 2; i < argc; ++i) params.push_back(platform::Utf8ToCp1252(argv[i]));

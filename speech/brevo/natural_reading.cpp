@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "speech/brevo/brevo_text.hpp"
-#include "speech/brevo/text_normaliser.hpp"
+#include "speech/brevo/cardinal_words.hpp"
 
 namespace speech::brevo {
 namespace {
@@ -128,6 +128,25 @@ std::optional<std::string> Time(std::string_view text, size_t& pos) {
   return HourWords(*hour) + " e " + Words(*minute);
 }
 
+// The digits after a decimal comma, read as the normaliser reads a run of digits: each leading
+// zero as "zero", then the rest as one number ("3,05%": "tr\xEAs v\xEDrgula zero cinco").
+std::string FractionWords(std::string_view digits) {
+  std::string out;
+  size_t i = 0;
+  while (i + 1 < digits.size() && digits[i] == '0') {
+    out += "zero ";
+    ++i;
+  }
+  const std::string_view rest = digits.substr(i);
+  if (rest.size() > 15) {
+    for (const char c : rest) out += std::string(kUnitWords[size_t(c - '0')]) + " ";
+    return std::string(Trim(out));
+  }
+  int64_t value = 0;
+  for (const char c : rest) value = value * 10 + (c - '0');
+  return out + Words(value);
+}
+
 std::optional<std::string> Percentage(std::string_view text, size_t& pos) {
   size_t i = pos;
   const auto whole = GroupedNumber(text, i);
@@ -136,8 +155,7 @@ std::optional<std::string> Percentage(std::string_view text, size_t& pos) {
   if (i + 1 < text.size() && text[i] == ',' && DigitAt(text, i + 1)) {
     const size_t start = ++i;
     while (DigitAt(text, i)) ++i;
-    const std::string digits = NormaliseText(std::string(text.substr(start, i - start)) + " ", {});
-    fraction = " v\xEDrgula " + std::string(Trim(digits));
+    fraction = " v\xEDrgula " + FractionWords(text.substr(start, i - start));
   }
   if (i >= text.size() || text[i] != '%') return std::nullopt;
   pos = i + 1;

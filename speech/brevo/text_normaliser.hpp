@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "speech/brevo/cardinal_words.hpp"
+
 namespace speech::brevo {
 
 // Upper-cased keys and their expansions, in file order; the first match wins.
@@ -25,10 +27,6 @@ void ParseAbbreviations(const std::vector<std::string>& lines, AbbreviationTable
 // Expansion of `word` (compared upper-cased), empty when absent.
 std::string LookupAbbreviation(const AbbreviationTable& table, std::string_view word);
 
-// Cardinal words of 0 <= n <= 999 999 999 999 999 ("mil e duzentos e trinta e quatro").
-std::string CardinalWords(int64_t n);
-// Ordinal words, gender 'm' or 'f' (primeira, vigésima...). From 2000 on, the cardinal.
-std::string OrdinalWords(int64_t n, char gender);
 // Spoken name of a character, empty for the codes without one.
 std::string CharacterName(unsigned char code);
 

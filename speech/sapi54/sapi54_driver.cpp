@@ -1,6 +1,7 @@
 // The SAPI 5.4 driver over speech-dispatcher.
 #include "speech/sapi54/sapi54_driver.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/message_queue.hpp"
@@ -39,12 +40,19 @@ bool Sapi54Driver::Start(int voice, int rate, int, std::string_view output_file)
 void Sapi54Driver::Speak(std::string_view text) {
   if (!started_) return;
   if (text.empty()) text = " ";
-  if (!service_->Say(text)) beep_.Beep();
+  if (!service_->Say(text)) {
+    beep_.Beep();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  silent_by_ = std::max(silent_by_, now) + kAnswerLimit +
+               kAnswerLimitPerByte * static_cast<int64_t>(text.size());
 }
 
 bool Sapi54Driver::Busy(BusyScope) {
   if (!started_) return false;
   if (service_->WaitSilent(std::chrono::milliseconds(20))) return false;
+  if (std::chrono::steady_clock::now() > silent_by_) return false;  // it will not answer
   platform::Messages().Post({platform::MessageId::kWakeEngine});
   return true;
 }

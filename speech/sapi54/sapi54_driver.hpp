@@ -2,6 +2,7 @@
 // own audio, and the driver learns of the end of each text from its notifications.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -22,6 +23,11 @@ class Sapi54Driver final : public EngineDriver {
   void Stop() override;
   void Close() override;
 
+  // A server that takes texts but never says they ended (speech-dispatcher when its audio
+  // cannot open) is taken as silent this long after the last text, plus a while per byte.
+  static constexpr std::chrono::milliseconds kAnswerLimit{3000};
+  static constexpr std::chrono::milliseconds kAnswerLimitPerByte{150};
+
   int VoiceCount() const { return voice_count_; }
   int VoiceIndex() const { return voice_index_; }
 
@@ -31,6 +37,7 @@ class Sapi54Driver final : public EngineDriver {
   bool started_ = false;
   int voice_count_ = 0;
   int voice_index_ = 0;
+  std::chrono::steady_clock::time_point silent_by_;  // the latest a text said may end
 };
 
 }  // namespace speech

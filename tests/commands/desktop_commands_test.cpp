@@ -180,6 +180,27 @@ class DesktopTest : public command_test::CommandTest {
 
 XDesktopServer* DesktopTest::server_ = nullptr;
 
+// The headless console has no window of its own: LE MOUSE and LE RATO read the X pointer,
+// counted from the screen either way.
+TEST_F(DesktopTest, LeMouseReadsTheDesktopsPointerWithoutAWindow) {
+  struct Case {
+    const char* move;
+    const char* read;
+    const char* x;
+    const char* y;
+  };
+  const Case cases[] = {
+      {"CLICA NULO TELA 150 250", "LE MOUSE TELA $x $y", "150", "250"},
+      {"CLICA NULO TELA 10 20", "LE RATO $x $y", "10", "20"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(Fails(c.move)) << c.move;
+    ASSERT_FALSE(Fails(c.read)) << c.read;
+    EXPECT_EQ(Var("$x"), c.x) << c.read;
+    EXPECT_EQ(Var("$y"), c.y) << c.read;
+  }
+}
+
 TEST_F(DesktopTest, DigitaTypesAccentedTextIntoARealTextFieldWithABrazilianLayout) {
   ASSERT_EQ(server_->Run("setxkbmap br"), 0);
   const std::string file = C("digitado.txt");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "console/console.hpp"
+#include "console/speech_front.hpp"
 #include "tests/audio/audio_test_support.hpp"
 #include "tests/commands/command_test.hpp"
 #include "tests/support/media_fixtures.hpp"
@@ -80,6 +81,36 @@ TEST_F(SoundCommandsTest, TocaWithAmpersandGoesOnAtOnce) {
   // The script's own devices still start at 1.
   ASSERT_FALSE(Fails("MCI $r \"open c:\\tom.wav alias musica\""));
   EXPECT_EQ(Var("$r"), "1");
+}
+
+// Each start of a sound leaves an "M" line in the speech log with the name the script gave.
+TEST_F(SoundCommandsTest, EachSoundStartedIsLoggedAsTheScriptNamedIt) {
+  std::vector<std::string> logged;
+  console::ObserveSpeechLog([&logged](char kind, std::string_view text) {
+    if (kind == 'M') logged.emplace_back(text);
+  });
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {{"MCI $r \"open c:\\tom.wav alias som\"", "MCI $r \"play som\""}, {"c:\\tom.wav"}},
+      {{"TOCA \"C:\\TOM.WAV\" &"}, {"C:\\TOM.WAV"}},
+      {{"TOCA \"c:\\tom.wav\""}, {"c:\\tom.wav"}},
+      {{"TOCA \"c:\\nao_existe.wav\""}, {}},
+      {{"MCI $r \"open c:\\tom.wav alias som\""}, {}},  // opened, never played
+      // A second play of a device that plays on changes nothing; after a stop it starts again.
+      {{"MCI $r \"open c:\\tom.wav alias som\"", "MCI $r \"play som\"", "MCI $r \"play som\"",
+        "MCI $r \"stop som\"", "MCI $r \"play som from 0\""},
+       {"c:\\tom.wav", "c:\\tom.wav"}},
+  };
+  for (const Case& c : cases) {
+    logged.clear();
+    for (const std::string& line : c.lines) ASSERT_FALSE(Fails(line)) << line;
+    EXPECT_EQ(logged, c.logged) << c.lines.front();
+    ASSERT_FALSE(Fails("MCI $r \"close all\""));
+  }
+  console::ObserveSpeechLog(nullptr);
 }
 
 TEST_F(SoundCommandsTest, MidiChecksItsOperandsAndState) {
@@ -161,8 +192,12 @@ TEST(SoundCommandsProgram, TocaIsCutByAKeyThatIsTaken) {
   const std::string script = dir.Write("toca.rot",
                                        "TOCA \"" + (dir.path() / "longo.wav").string() +
                                            "\"\nLE $k MUDO &\nESCREVE \"tecla \" $k\n");
-  const auto run = testing_support::RunRotalino(script, "wait: 700\na\nb\n", {"ORAVEN_AUDIO=capture:" + capture});
+  // The key comes 700 ms after the tone is first heard, however slowly the player started.
+  const auto run = testing_support::RunRotalino(script, "wait for sound\nwait: 700\na\nb\n",
+                                                {"ORAVEN_AUDIO=capture:" + capture});
   EXPECT_NE(run.screen.find("tecla b"), std::string::npos) << run.screen;
+  EXPECT_NE(run.speech.find("M " + (dir.path() / "longo.wav").string() + "\n"), std::string::npos)
+      << run.speech;
   // The tone leads the capture (the program's last words follow it): 20 ms windows at its
   // steady level, counted from the start.
   const auto samples = audio_test::CaptureSamples(capture);
@@ -174,6 +209,22 @@ TEST(SoundCommandsProgram, TocaIsCutByAKeyThatIsTaken) {
   EXPECT_GT(level, 5000);
   EXPECT_GT(tone / 22050.0, 0.4);
   EXPECT_LT(tone / 22050.0, 1.5);
+}
+
+// The bell byte written to the console beeps through the program's audio device, once per
+// byte, and the text around it is written as if it were not there.
+TEST(SoundCommandsProgram, BellByteBeeps) {
+  testing_support::TempDir dir;
+  const std::string capture = (dir.path() / "captura.wav").string();
+  const std::string script = dir.Write("sino.rot", "ESCREVE MUDO \"a\x07" "b\"\nTERMINA MUDO\n");
+  const auto run = testing_support::RunRotalino(script, "", {"ORAVEN_AUDIO=capture:" + capture});
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.screen, "ab\n");
+  EXPECT_EQ(run.speech, "S beep\n");
+  const auto samples = audio_test::CaptureSamples(capture);
+  EXPECT_GE(samples.size() / 22050.0, 0.07);
+  EXPECT_GT(media_test::Rms(samples, 0, samples.size()), 1000);
+  EXPECT_NEAR(media_test::Pitch(samples), 880, 10);
 }
 
 // The TV script's internal player, taken from the script itself, on a stream from a local
@@ -205,7 +256,9 @@ TEST(SoundCommandsProgram, TheTvPlayerSequencePlaysAStream) {
         "player.rot", "SEJA $aspas \"\"\"\"\nSEJA $urlcanal \"" + server.Url(file) +
                           "\"\nCHAMA @controlaplayerinterno\nMCI $m \"status musica mode\"\n"
                           "ESCREVE \"fim [\" $m \"] \" $duracao\nTERMINA\n" + procedure);
-    const std::string keys = "wait: 800\nUp\nDown\nRight\nLeft\nSpace\nwait: 400\nSpace\nwait: 400\nEsc\n";
+    // The stream is heard for 0.8 s before the keys; the missing one never sounds.
+    const std::string start = file == "canal.ogg" ? "wait for sound\nwait: 800\n" : "wait: 800\n";
+    const std::string keys = start + "Up\nDown\nRight\nLeft\nSpace\nwait: 400\nSpace\nwait: 400\nEsc\n";
     const auto run = testing_support::RunRotalino(script, keys, {"ORAVEN_AUDIO=capture:" + capture});
     if (file == "canal.ogg") {
       EXPECT_NE(run.screen.find("fim [] 8000"), std::string::npos) << run.screen;

@@ -54,11 +54,12 @@ TEST(ScriptSize, RotalinoRefusesALargeScriptWithoutRunningIt) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.stderr_text.find("grande.rot"), std::string::npos);
   EXPECT_NE(run.stderr_text.find("5001"), std::string::npos);
-  EXPECT_EQ(run.speech, "");
+  // Said too: a blind user hears why nothing ran.
+  EXPECT_EQ(run.speech, "T " + run.stderr_text);
 }
 
-// What is no script is refused at once with a message that says why, and nothing runs (no
-// "Fim do script"): reading stops before the memory fills, whatever the file.
+// What is no script is refused at once with a message that says why, printed and said, and
+// nothing runs (no "Fim do script"): reading stops before the memory fills, whatever the file.
 TEST(ScriptSize, RotalinoRefusesWhatIsNoScriptWithoutReadingItAll) {
   testing_support::TempDir dir;
   const std::string folder = (dir.path() / "pasta.rot").string();
@@ -87,7 +88,7 @@ TEST(ScriptSize, RotalinoRefusesWhatIsNoScriptWithoutReadingItAll) {
     EXPECT_EQ(run.exit_code, 1) << c.path;
     EXPECT_NE(run.stderr_text.find(c.path + ": "), std::string::npos) << run.stderr_text;
     EXPECT_NE(run.stderr_text.find(c.reason), std::string::npos) << run.stderr_text;
-    EXPECT_EQ(run.speech, "") << c.path;
+    EXPECT_EQ(run.speech, "T " + run.stderr_text) << c.path;
   }
 }
 

@@ -603,7 +603,7 @@ TEST_F(DownloadTest, TheProgramStopsAStreamOnEscapeAndYes) {
   const std::string script = home_->Path("radio.rot");
   home_->Write("radio.rot", "TRAZDAREDE \"" + server_.Url("/radio") +
                                 "\" \"c:\\radio.mp3\" \"1\" \"oraven\" \"\" r\nESCREVE \"resultado \" r\n");
-  const auto run = testing_support::RunRotalino(script, "wait: 500\nEsc\nS\n");
+  const auto run = testing_support::RunRotalino(script, "wait for: S click\nEsc\nS\n");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.screen,
             "Deseja parar o download?\nS\nO download foi interrompido.\nresultado 0\n");

@@ -165,5 +165,45 @@ TEST(TerminalKeysTest, KeyCodesWithModifiersBecomeKeyBytes) {
   }
 }
 
+// Every common form of the cursor and editing keys, whatever TERM names, reads as the same
+// key pressed in the SDL window.
+TEST(TerminalKeysTest, SequencesReadAsTheWindowsKeys) {
+  struct Case {
+    const char* sequence;
+    SDL_Keycode sym;
+    uint16_t mod;
+  };
+  const Case cases[] = {
+      {"\x1b[A", SDLK_UP, 0},                   {"\x1bOA", SDLK_UP, 0},
+      {"\x1b[1;5A", SDLK_UP, KMOD_LCTRL},       {"\x1b[1;5B", SDLK_DOWN, KMOD_LCTRL},
+      {"\x1b[1;5C", SDLK_RIGHT, KMOD_LCTRL},    {"\x1b[1;5D", SDLK_LEFT, KMOD_LCTRL},
+      {"\x1b[1;3D", SDLK_LEFT, KMOD_LALT},      {"\x1b[1;3A", SDLK_UP, KMOD_LALT},
+      {"\x1b[1;2A", SDLK_UP, KMOD_LSHIFT},      {"\x1b[1;6C", SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT},
+      {"\x1b[H", SDLK_HOME, 0},                 {"\x1bOH", SDLK_HOME, 0},
+      {"\x1b[1~", SDLK_HOME, 0},                {"\x1b[7~", SDLK_HOME, 0},
+      {"\x1b[F", SDLK_END, 0},                  {"\x1bOF", SDLK_END, 0},
+      {"\x1b[4~", SDLK_END, 0},                 {"\x1b[8~", SDLK_END, 0},
+      {"\x1b[1;5H", SDLK_HOME, KMOD_LCTRL},     {"\x1b[1;5F", SDLK_END, KMOD_LCTRL},
+      {"\x1b[7^", SDLK_HOME, KMOD_LCTRL},       {"\x1b[1;5~", SDLK_HOME, KMOD_LCTRL},
+      {"\x1b[2~", SDLK_INSERT, 0},              {"\x1b[2;5~", SDLK_INSERT, KMOD_LCTRL},
+      {"\x1b[2;2~", SDLK_INSERT, KMOD_LSHIFT},  {"\x1b[2$", SDLK_INSERT, KMOD_LSHIFT},
+      {"\x1b[3~", SDLK_DELETE, 0},              {"\x1b[3;5~", SDLK_DELETE, KMOD_LCTRL},
+      {"\x1b[5~", SDLK_PAGEUP, 0},              {"\x1b[5;5~", SDLK_PAGEUP, KMOD_LCTRL},
+      {"\x1b[6~", SDLK_PAGEDOWN, 0},            {"\x1b[6;5~", SDLK_PAGEDOWN, KMOD_LCTRL},
+      {"\x1bOa", SDLK_UP, KMOD_LCTRL},          {"\x1b[c", SDLK_RIGHT, KMOD_LSHIFT},
+      {"\x1b[1;5P", SDLK_F1, KMOD_LCTRL},       {"\x1b[24;5~", SDLK_F12, KMOD_LCTRL},
+      {"\x1b[20;7~", SDLK_F9, KMOD_LCTRL | KMOD_LALT}, {"\x1b[15;2~", SDLK_F5, KMOD_LSHIFT},
+  };
+  for (const Case& c : cases) {
+    const auto code = terminal::OwnKeyCode(c.sequence);
+    ASSERT_TRUE(code.has_value()) << c.sequence + 1;
+    EXPECT_EQ(Queue(terminal::KeyCodeMessages(*code, "", false)),
+              Queue(sdl::KeyPressMessages(c.sym, c.mod)))
+        << c.sequence + 1;
+  }
+  // Every code is one of ours alone: none of them is also a terminfo extended name's code.
+  EXPECT_GT(*terminal::OwnKeyCode("\x1b[A"), KEY_MAX + 1000);
+}
+
 }  // namespace
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "console/console.hpp"
 #include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
+#include "console/speech_front.hpp"
 
 namespace platform {
 namespace {
@@ -98,6 +99,31 @@ TEST(KeyLineTest, WaitEmptyAndUnknownLines) {
     const KeyLine parsed = ParseKeyLine(c.line);
     EXPECT_EQ(parsed.kind, c.kind) << c.line;
     EXPECT_EQ(parsed.wait_ms, c.wait_ms) << c.line;
+  }
+}
+
+TEST(KeyLineTest, WaitForLinesNameTheEventAwaited) {
+  struct Case {
+    std::string_view line;
+    Kind kind;
+    EventSource source;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"wait for: T Menu principal", Kind::kAwait, EventSource::kSpeechLog, "T Menu principal"},
+      {"Wait For:M c:\\som.wav", Kind::kAwait, EventSource::kSpeechLog, "M c:\\som.wav"},
+      {"wait for: T op\xc3\xa7\xc3\xa3o", Kind::kAwait, EventSource::kSpeechLog, "T op\xe7\xe3o"},
+      {"wait for sound", Kind::kAwait, EventSource::kMedia, kSoundStarted},
+      {"wait for:", Kind::kUnknown, EventSource::kSpeechLog, ""},
+      {"wait for: ", Kind::kUnknown, EventSource::kSpeechLog, ""},
+      {"wait for", Kind::kUnknown, EventSource::kSpeechLog, ""},
+  };
+  for (const Case& c : cases) {
+    const KeyLine parsed = ParseKeyLine(c.line);
+    EXPECT_EQ(parsed.kind, c.kind) << c.line;
+    if (c.kind != Kind::kAwait) continue;
+    EXPECT_EQ(parsed.awaited.source, c.source) << c.line;
+    EXPECT_EQ(parsed.awaited.text, c.text) << c.line;
   }
 }
 
@@ -187,6 +213,47 @@ TEST_F(KeyScriptTest, TimedKeyArrivesWithoutAnyoneWaiting) {
   EXPECT_THAT(Ties(got), ElementsAre(std::make_tuple(MessageId::kChar, 'z', 0)));
 }
 
+TEST_F(KeyScriptTest, AwaitedEventsComeInOrderAfterThePreviousKey) {
+  Start(ScriptFile("a\nwait for: T um\nwait for: T dois\nb\n"));
+  NoteProgramEvent(EventSource::kSpeechLog, "T dois");  // before "a": not an answer to it
+  script_->SetWaiting(true);
+  EXPECT_EQ(Pump().size(), 1u);
+  EXPECT_TRUE(Pump().empty());
+  NoteProgramEvent(EventSource::kSpeechLog, "T dois");  // out of order
+  EXPECT_TRUE(Pump().empty());
+  NoteProgramEvent(EventSource::kSpeechLog, "C 65");
+  NoteProgramEvent(EventSource::kSpeechLog, "T um");
+  EXPECT_TRUE(Pump().empty());
+  NoteProgramEvent(EventSource::kSpeechLog, "T dois e tr\xeas");  // a line that starts so
+  EXPECT_THAT(Ties(Pump()), ElementsAre(std::make_tuple(MessageId::kChar, 'b', 0)));
+}
+
+TEST_F(KeyScriptTest, AwaitedKeyIsTypedWhenItsEventComesEvenWithoutAWaiter) {
+  Start(ScriptFile("wait for sound\nz\n"));
+  EXPECT_TRUE(Pump().empty());
+  NoteProgramEvent(EventSource::kSpeechLog, std::string(kSoundStarted));  // not a media event
+  EXPECT_TRUE(Pump().empty());
+  NoteProgramEvent(EventSource::kMedia, kSoundStarted);
+  EXPECT_THAT(Ties(Pump()), ElementsAre(std::make_tuple(MessageId::kChar, 'z', 0)));
+}
+
+TEST_F(KeyScriptTest, WaitAfterAnAwaitedEventCountsFromTheEvent) {
+  Start(ScriptFile("wait for: T pronto\nwait: 40\nz\nwait for: T nunca\nwait: 600000\ny\n"));
+  script_->SetWaiting(true);
+  EXPECT_TRUE(Pump().empty());
+  NoteProgramEvent(EventSource::kSpeechLog, "T pronto");
+  const auto noted = std::chrono::steady_clock::now();
+  std::vector<Message> got;
+  while (got.empty()) {
+    script_->WaitFor(std::chrono::milliseconds(1000));
+    got = Pump();
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - noted, std::chrono::milliseconds(40));
+  EXPECT_THAT(Ties(got), ElementsAre(std::make_tuple(MessageId::kChar, 'z', 0)));
+  NoteProgramEvent(EventSource::kSpeechLog, "T nunca");
+  EXPECT_TRUE(Pump().empty());  // its event came, its time has not
+}
+
 TEST_F(KeyScriptTest, InterruptWakesWaitFor) {
   Start(std::nullopt);
   queue_.SetSource(script_.get());  // before the post, or its wake-up would go nowhere
@@ -217,6 +284,16 @@ TEST(HeadlessConsoleTest, ScriptedKeysFeedTheConsoleAndItsEndClosesIt) {
   console::ResetConsoleForTests(std::make_unique<HeadlessDisplay>(path.string()));
   EXPECT_EQ(console::ReadRawLine(), "oi\r\n");
   EXPECT_EXIT(console::ReadKeyByte(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HeadlessConsoleTest, KeyAwaitingASpokenLineComesOnceItIsLogged) {
+  const auto path = ScriptFile("wait for: T pronto\nq\n");
+  console::ResetConsoleForTests(std::make_unique<HeadlessDisplay>(path.string()));
+  console::WaitPumping(30);
+  EXPECT_FALSE(console::KeyWaiting());
+  console::LogSpeech('T', "pronto para ouvir");
+  while (!console::KeyWaiting()) console::WaitMessage();
+  EXPECT_EQ(console::ReadKeyByte(), 'q');
 }
 
 TEST(HeadlessConsoleTest, TimedKeyEndsAWaitForMessages) {

@@ -3,6 +3,7 @@
 // screen with capture-pane). Each test starts and stops its own server.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "console/console_setup.hpp"
 #include "console/picture.hpp"
 #include "tests/support/temp_home.hpp"
+#include "tests/support/x_desktop_server.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"
 
@@ -131,6 +134,38 @@ TEST_F(SdlWindowTest, ScriptReadsKeysTypedIntoTheWindow) {
   EXPECT_EQ(testing_support::ReadFile(dump).substr(0, 29), "Digite:\noi\nlido oi\n010#0#113\n");
 }
 
+// TELA MINIMIZADA and NORMAL iconify and restore the window, as the window manager sees it.
+// The script waits on a FIFO between the two, so the test looks at each state in turn.
+TEST(SdlWindowStateTest, MinimisedAndRestoredForTheWindowManager) {
+  test_support::XDesktopServer desktop(test_support::XDesktopServer::Manager::kOpenbox);
+  ASSERT_TRUE(desktop.Running()) << "Xvfb or openbox did not start";
+  test_support::TempHome home;
+  testing_support::InstallVoiceData(home.Path("c"));
+  const std::string fifo = home.Path("c/passo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string script = home.Path("c/tela.rot");
+  std::ofstream(script) << "ESCREVE \"pronto\"\nTELA MINIMIZADA\nABRE #1 \"c:\\passo\"\nLE #1 $a\n"
+                           "FECHA #1\nTELA NORMAL\nABRE #1 \"c:\\passo\"\nLE #1 $a\nTERMINA\n";
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script},
+                              {"DISPLAY=" + desktop.Name(), "ORAVEN_DISPLAY=sdl", "ORAVEN_AUDIO=null",
+                               "SDL_RENDER_DRIVER=software", "HOME=" + home.Path(""),
+                               "XDG_CONFIG_HOME=" + home.Path("config"), "ORAVEN_C=" + home.Path("c"),
+                               "XDG_CACHE_HOME=" + home.Path("cache")});
+  // A search can fail outright while the manager makes and drops frames: it is asked again.
+  std::string window;
+  ASSERT_TRUE(Eventually([&] {
+    window = Output("DISPLAY=" + desktop.Name() + " xdotool search --name '^rotalino$' | head -1");
+    return !window.empty();
+  }));
+  window.pop_back();  // the line end
+  const auto state = [&] { return desktop.Xprop("-id " + window + " WM_STATE"); };
+  EXPECT_TRUE(Eventually([&] { return state().find("Iconic") != std::string::npos; })) << state();
+  std::ofstream(fifo) << "1\n";
+  EXPECT_TRUE(Eventually([&] { return state().find("Normal") != std::string::npos; })) << state();
+  std::ofstream(fifo) << "2\n";
+  EXPECT_EQ(WaitFor(program, 20s), 0);
+}
+
 TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
   TempDir home;
   const std::string script =
@@ -150,8 +185,11 @@ TEST(TerminalBackendTest, ScriptRunsInsideTmux) {
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("lido oi") != std::string::npos; }));
   tmux.Run("send-keys -t 0 C-c");  // a key for the script, not a signal
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
-  // The terminal is back to the shell's screen; the program's screen is gone with it.
-  EXPECT_EQ(tmux.Screen().find("lido oi"), std::string::npos);
+  // The terminal is back to the shell's screen, and the program's last screen is written
+  // below it, where it stays readable.
+  const std::string after = tmux.Screen();
+  EXPECT_NE(after.find("Nome:\noi\nlido oi\n"), std::string::npos) << after;
+  EXPECT_LT(after.find("lido oi"), after.find("FIM=0"));
 }
 
 // Terminfo has no names for the function keys with Ctrl and Alt together: their xterm
@@ -185,6 +223,91 @@ TEST(TerminalBackendTest, CtrlAltFunctionKeysArriveAsKeys) {
   ASSERT_TRUE(Eventually([&] { return tmux.Screen().find("FIM=0") != std::string::npos; }));
   EXPECT_EQ(testing_support::ReadFile(log),
             "T Nome:\nS buzz\nT 2 1\nS buzz\nS buzz\nC 111\nC 107\nT [ok]\nT Fim do script\n");
+}
+
+// Keys as a terminal sends them, and what the script reads for them: the same as the SDL
+// window gives for the same keys. The script numbers each key it reads and says it.
+struct TypedKey {
+  const char* tmux;     // tmux send-keys name
+  const char* xdotool;  // xdotool key name
+  const char* read;     // what LE TECLA gives
+};
+const TypedKey kTypedKeys[] = {
+    {"Up", "Up", "000#0#72"},          {"C-Up", "ctrl+Up", "010#0#113"},
+    {"C-Down", "ctrl+Down", "010#0#114"}, {"C-Right", "ctrl+Right", "010#0#116"},
+    {"C-Left", "ctrl+Left", "010#0#115"}, {"M-Left", "alt+Left", "001#0#75"},
+    {"Home", "Home", "000#0#71"},      {"End", "End", "000#0#79"},
+    {"C-Home", "ctrl+Home", "010#0#119"}, {"C-End", "ctrl+End", "010#0#117"},
+    {"IC", "Insert", "000#0#82"},      {"DC", "Delete", "000#0#83"},
+    {"PPage", "Prior", "000#0#73"},    {"C-NPage", "ctrl+Next", "010#0#118"},
+    {"C-PPage", "ctrl+Prior", "010#0#132"}, {"S-Up", "shift+Up", "100#0#72"},
+    {"C-F1", "ctrl+F1", "010#0#94"},   {"F5", "F5", "000#0#63"},
+};
+
+constexpr const char* kKeyReader =
+    "SEJA $n 0\nESCREVE \"pronto\"\n@volta\nLE TECLA $k\nSEJA $n ($n + 1)\n"
+    "ESCREVE \"k\" $n \"=\" $k\nDESVIA @volta\n";
+
+// Types each key with `type` and waits until the script has said what it read.
+void ExpectKeysRead(const std::string& log, const std::function<void(const TypedKey&)>& type) {
+  ASSERT_TRUE(Eventually([&] { return testing_support::ReadFile(log).find("T pronto") != std::string::npos; }))
+      << testing_support::ReadFile(log);
+  int number = 0;
+  for (const TypedKey& key : kTypedKeys) {
+    type(key);
+    const std::string prefix = "T k" + std::to_string(++number) + "=";
+    std::string said;
+    ASSERT_TRUE(Eventually([&] {
+      const std::string text = testing_support::ReadFile(log);
+      const size_t at = text.find(prefix);
+      if (at == std::string::npos) return false;
+      said = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
+      return true;
+    })) << key.tmux << "\n" << testing_support::ReadFile(log);
+    EXPECT_EQ(said, key.read) << key.tmux;
+  }
+}
+
+// tmux sends Home as "ESC [ 1 ~" whatever TERM the program is given: each TERM reads the same.
+TEST(TerminalBackendTest, CursorAndEditingKeysReadAsInTheWindowWhateverTerm) {
+  for (const char* term : {"xterm-256color", "screen", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    TempDir home;
+    const std::string script = home.Write("teclas.rot", kKeyReader);
+    const std::string log = (home.path() / "fala.txt").string();
+    const std::string h = home.path().string();
+    testing_support::InstallVoiceData(home.path());
+    Tmux tmux;
+    tmux.Run("new-session -d -x 100 -y 30 'env TERM=" + std::string(term) + " HOME=" + h +
+             " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h + " ORAVEN_C=" + h +
+             " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null ORAVEN_SPEECH_LOG=" + log + " " +
+             ORAVEN_ROTALINO + " " + script + "; sleep 60'");
+    ExpectKeysRead(log, [&](const TypedKey& key) { tmux.Run(std::string("send-keys -t 0 ") + key.tmux); });
+  }
+}
+
+// A real xterm under Xvfb, keys typed by xdotool.
+TEST(TerminalBackendTest, CursorAndEditingKeysReadAsInTheWindowInAnXterm) {
+  Xvfb x;
+  ASSERT_TRUE(x.Running());
+  TempDir home;
+  const std::string script = home.Write("teclas.rot", kKeyReader);
+  const std::string log = (home.path() / "fala.txt").string();
+  const std::string h = home.path().string();
+  testing_support::InstallVoiceData(home.path());
+  const pid_t xterm = Spawn({"xterm", "-e", ORAVEN_ROTALINO, script},
+                            {"DISPLAY=" + x.Name(), "HOME=" + h, "XDG_CONFIG_HOME=" + h, "XDG_DATA_HOME=" + h,
+                             "ORAVEN_C=" + h, "ORAVEN_DISPLAY=terminal", "ORAVEN_AUDIO=null",
+                             "ORAVEN_SPEECH_LOG=" + log});
+  const std::string xdotool = "DISPLAY=" + x.Name() + " xdotool ";
+  // The program retitles its window: it is found by its class. xterm takes no synthetic
+  // events, so the keys go through the server's test extension to the focused window.
+  const std::string window = Output(xdotool + "search --sync --class xterm | head -1");
+  ASSERT_FALSE(window.empty());
+  Output(xdotool + "windowfocus --sync " + window);
+  ExpectKeysRead(log, [&](const TypedKey& key) { Output(xdotool + "key " + key.xdotool); });
+  kill(xterm, SIGTERM);
+  WaitFor(xterm, 10s);
 }
 
 TEST(TerminalBackendTest, ASmallTerminalKeepsTheCursorRowAndAKillRestoresIt) {

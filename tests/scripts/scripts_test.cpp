@@ -42,9 +42,12 @@ TEST_P(Script, LeavesTheExpectedScreenAndSpeech) {
   const auto run = testing_support::RunRotalino((kScripts / (name + ".rot")).string(),
                                                 Optional(name, ".keys"), {},
                                                 Lines(Optional(name, ".args")));
-  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  // A run that ends in a run error exits 1, so a shell sees the failure.
+  const std::string speech = Optional(name, ".speech");
+  const bool run_error = speech.find("T Erro de execu\xC3\xA7\xC3\xA3o na linha") != std::string::npos;
+  EXPECT_EQ(run.exit_code, run_error ? 1 : 0) << run.stderr_text;
   EXPECT_EQ(run.screen, Optional(name, ".screen"));
-  EXPECT_EQ(run.speech, Optional(name, ".speech"));
+  EXPECT_EQ(run.speech, speech);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Script, testing::ValuesIn(ScriptNames()),

@@ -78,7 +78,7 @@ TEST_F(BrevoProgram, ATimedKeyCutsALongText) {
     text += "Esta \xC3\xA9 uma frase comprida que o usu\xC3\xA1rio interrompe. ";
   const auto run =
       Run("FALA \"" + text + "\"\nLE TECLA $k\nESCREVE MUDO \"tecla=\" $k\nTERMINA MUDO\n",
-          "wait: 700\nx\n");
+          "wait for: T Esta\nwait: 700\nx\n");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.screen, "tecla=000#120\n");
   const auto samples = Captured();

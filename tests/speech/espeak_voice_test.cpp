@@ -48,6 +48,36 @@ TEST_F(EspeakVoiceTest, FirstVoiceIsBrazilianPortuguese) {
   EXPECT_TRUE(platform::IsBrazilianPortuguese("pt_BR"));
 }
 
+// The real list: Brazilian Portuguese, then European Portuguese, before any other language.
+TEST_F(EspeakVoiceTest, PortugueseVoicesComeFirst) {
+  const auto voices = platform::EspeakVoice()->Voices();
+  ASSERT_GT(voices.size(), 2u);
+  EXPECT_EQ(voices[0].language, "pt-br");
+  EXPECT_EQ(voices[1].language.substr(0, 2), "pt") << voices[1].language;
+  EXPECT_EQ(voices[2].language.substr(0, 2) == "pt", false) << voices[2].language;
+}
+
+TEST(VoiceOrder, PortugueseFirstEachGroupInItsOrder) {
+  struct Case {
+    std::vector<std::string> languages;
+    std::vector<std::string> ordered;
+  };
+  const Case cases[] = {
+      {{"af", "pt", "en", "pt-br"}, {"pt-br", "pt", "af", "en"}},
+      {{"pt-pt", "de", "pt_br", "ptx", "pt"}, {"pt_br", "pt-pt", "pt", "de", "ptx"}},
+      {{"en", "es"}, {"en", "es"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<platform::VoiceEntry> voices;
+    for (const auto& language : c.languages) voices.push_back({language, language, language});
+    platform::OrderVoicesPortugueseFirst(voices);
+    std::vector<std::string> got;
+    for (const auto& v : voices) got.push_back(v.language);
+    EXPECT_EQ(got, c.ordered);
+  }
+}
+
 TEST_F(EspeakVoiceTest, SentenceIsHeardFromItsFirstSample) {
   ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
   driver_.Speak("Ol\xE1, voc\xEA est\xE1 ouvindo o Oraven.");

@@ -76,7 +76,7 @@ TEST_P(ProgramSpeech, TimedKeyCutsLongSpeechAndIsReadNext) {
                            "LE TECLA $k\n"
                            "ESCREVE MUDO \"tecla=\" $k\n"
                            "TERMINA MUDO\n",
-                       "wait: 700\nx\n");
+                       "wait for: T Esta\nwait: 700\nx\n");
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.screen, "tecla=000#120\n");
   const auto samples = Captured();

@@ -71,6 +71,38 @@ TEST_F(SpeechDispatcherTest, StopCancelsWhatIsQueued) {
   EXPECT_EQ(daemon_.Said().find("tr"), std::string::npos) << daemon_.Said();
 }
 
+// A server that takes every text and never tells its end (speech-dispatcher whose audio
+// cannot open): each wait for silence still ends, a bounded time after the last text.
+class MuteService final : public platform::SpeechService {
+ public:
+  bool Open() override { return true; }
+  std::vector<platform::VoiceEntry> Voices() override { return {{"v", "v", "pt-br"}}; }
+  bool SelectVoice(const platform::VoiceEntry&) override { return true; }
+  bool SetRate(int) override { return true; }
+  bool Say(std::string_view) override { return true; }
+  void Cancel() override {}
+  bool WaitSilent(std::chrono::milliseconds limit) override {
+    std::this_thread::sleep_for(limit);
+    return false;
+  }
+  void Close() override {}
+  uint64_t BeginCount() override { return 0; }
+};
+
+TEST(SpeechDispatcherMuteTest, AServerThatNeverAnswersIsTakenAsSilent) {
+  testing_support::FreshState();
+  testing::RecordingSink beeps;
+  Sapi54Driver driver(std::make_unique<MuteService>(), beeps);
+  ASSERT_TRUE(driver.Start(1, 0, 0, ""));
+  const auto start = std::chrono::steady_clock::now();
+  driver.Speak("Menu principal");
+  EXPECT_TRUE(driver.Busy(BusyScope::kQueueAndAudio));
+  while (driver.Busy(BusyScope::kQueueAndAudio)) {
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "never ended";
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, Sapi54Driver::kAnswerLimit);
+}
+
 TEST(SpeechDispatcherAbsentTest, NoDaemonIsAFailedStart) {
   testing_support::FreshState();
   test_support::TempHome home;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/accessibility/atspi/atspi_roles.hpp"
+#include "platform/library/host_library.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -26,6 +27,44 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The functions of libatspi (and of GLib and GObject under it) this backend calls, loaded when
+// a script first asks for another program's focus or objects.
+// clang-format off
+#define ORAVEN_ATSPI_FUNCTIONS(F) \
+  F(atspi_accessible_get_child_at_index) F(atspi_accessible_get_child_count) \
+  F(atspi_accessible_get_component_iface) F(atspi_accessible_get_name) \
+  F(atspi_accessible_get_role) F(atspi_accessible_get_state_set) \
+  F(atspi_accessible_get_text_iface) F(atspi_accessible_get_value_iface) \
+  F(atspi_component_contains) F(atspi_component_get_accessible_at_point) \
+  F(atspi_component_get_extents) F(atspi_event_listener_deregister) \
+  F(atspi_event_listener_new) F(atspi_event_listener_register) F(atspi_exit) \
+  F(atspi_get_a11y_bus) F(atspi_get_desktop) F(atspi_init) F(atspi_set_timeout) \
+  F(atspi_state_set_contains) F(atspi_text_get_character_count) F(atspi_text_get_text) \
+  F(atspi_value_get_current_value) F(g_boxed_free) F(g_clear_error) F(g_free) \
+  F(g_main_context_acquire) F(g_main_context_default) F(g_main_context_invoke_full) \
+  F(g_main_context_release) F(g_main_loop_new) F(g_main_loop_quit) F(g_main_loop_run) \
+  F(g_main_loop_unref) F(g_object_ref) F(g_object_unref) F(g_snprintf) F(g_str_has_prefix) \
+  F(atspi_event_get_type)
+// clang-format on
+struct AtspiFunctions {
+  ORAVEN_ATSPI_FUNCTIONS(ORAVEN_HOST_FUNCTION)
+};
+#define ORAVEN_ATSPI_ENTRY(function) ORAVEN_HOST_FUNCTION_ENTRY(AtspiFunctions, function)
+constexpr HostFunction kAtspiFunctions[] = {ORAVEN_ATSPI_FUNCTIONS(ORAVEN_ATSPI_ENTRY)};
+
+// Null when libatspi is missing: no worker starts, as without an accessibility bus. Never
+// freed (the worker may still be ending at exit).
+const AtspiFunctions* LoadedAtspi() {
+  static const AtspiFunctions* const table =
+      LoadHostTable<AtspiFunctions>("atspi", {"libatspi.so.0"}, kAtspiFunctions).release();
+  return table;
+}
+
+// Only called once the worker runs, so the table is there.
+const AtspiFunctions& Atspi() {
+  return *LoadedAtspi();
+}
 
 // Objects of this many recent events stay referenced; older ones are let go.
 constexpr size_t kKeptObjects = 128;
@@ -54,135 +93,138 @@ bool BusConfigured() {
 std::string FromUtf8(gchar* text) {
   if (text == nullptr) return {};
   std::string converted = Utf8ToCp1252(text);
-  g_free(text);
+  Atspi().g_free(text);
   return converted;
 }
 
 bool Failed(GError*& error) {
   if (error == nullptr) return false;
-  g_clear_error(&error);
+  Atspi().g_clear_error(&error);
   return true;
 }
 
 std::string NumberText(double value) {
   char buffer[64];
-  g_snprintf(buffer, sizeof buffer, "%g", value);
+  Atspi().g_snprintf(buffer, sizeof buffer, "%g", value);
   return buffer;
 }
 
 // An edit field's text, or a ranged control's number, as Active Accessibility gives its value.
 std::string ReadValue(AtspiAccessible* object, AtspiStateSet* states, AtspiRole role) {
   GError* error = nullptr;
-  if (AtspiValue* value = atspi_accessible_get_value_iface(object)) {
-    const double current = atspi_value_get_current_value(value, &error);
-    g_object_unref(value);
+  if (AtspiValue* value = Atspi().atspi_accessible_get_value_iface(object)) {
+    const double current = Atspi().atspi_value_get_current_value(value, &error);
+    Atspi().g_object_unref(value);
     return Failed(error) ? std::string() : NumberText(current);
   }
-  const bool editable = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+  const bool editable =
+      states != nullptr && Atspi().atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
   if (!editable || role == ATSPI_ROLE_PASSWORD_TEXT) return {};
-  AtspiText* text = atspi_accessible_get_text_iface(object);
+  AtspiText* text = Atspi().atspi_accessible_get_text_iface(object);
   if (text == nullptr) return {};
-  const gint count = atspi_text_get_character_count(text, &error);
-  gchar* contents = Failed(error) ? nullptr : atspi_text_get_text(text, 0, count, &error);
-  g_object_unref(text);
+  const gint count = Atspi().atspi_text_get_character_count(text, &error);
+  gchar* contents = Failed(error) ? nullptr : Atspi().atspi_text_get_text(text, 0, count, &error);
+  Atspi().g_object_unref(text);
   if (Failed(error)) return {};
   return FromUtf8(contents);
 }
 
 std::optional<ScreenRect> ReadLocation(AtspiAccessible* object) {
-  AtspiComponent* component = atspi_accessible_get_component_iface(object);
+  AtspiComponent* component = Atspi().atspi_accessible_get_component_iface(object);
   if (component == nullptr) return std::nullopt;
   GError* error = nullptr;
-  AtspiRect* extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
-  g_object_unref(component);
+  AtspiRect* extents =
+      Atspi().atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+  Atspi().g_object_unref(component);
   if (Failed(error) || extents == nullptr) return std::nullopt;
   const ScreenRect rect{extents->x, extents->y, extents->width, extents->height};
-  g_free(extents);
+  Atspi().g_free(extents);
   return rect;
 }
 
 // Worker thread. nullopt when the object is gone.
 std::optional<AccessibleInfo> Describe(AtspiAccessible* object) {
   GError* error = nullptr;
-  const AtspiRole role = atspi_accessible_get_role(object, &error);
+  const AtspiRole role = Atspi().atspi_accessible_get_role(object, &error);
   if (Failed(error)) return std::nullopt;
   AccessibleInfo info;
   info.role = ActiveAccessibilityRole(role);
   if (info.role == 0) return info;
   info.role_text = std::string(RoleName(info.role));
   info.location = ReadLocation(object);
-  info.name = FromUtf8(atspi_accessible_get_name(object, &error));
+  info.name = FromUtf8(Atspi().atspi_accessible_get_name(object, &error));
   Failed(error);
-  AtspiStateSet* states = atspi_accessible_get_state_set(object);
+  AtspiStateSet* states = Atspi().atspi_accessible_get_state_set(object);
   if (states != nullptr) {
-    info.checked = atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
-    info.unavailable = !atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
+    info.checked = Atspi().atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
+    info.unavailable = !Atspi().atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
   }
   info.value = ReadValue(object, states, role);
-  if (states != nullptr) g_object_unref(states);
+  if (states != nullptr) Atspi().g_object_unref(states);
   return info;
 }
 
 bool Contains(AtspiAccessible* object, int x, int y) {
-  AtspiComponent* component = atspi_accessible_get_component_iface(object);
+  AtspiComponent* component = Atspi().atspi_accessible_get_component_iface(object);
   if (component == nullptr) return false;
   GError* error = nullptr;
-  const bool inside = atspi_component_contains(component, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
-  g_object_unref(component);
+  const bool inside =
+      Atspi().atspi_component_contains(component, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
+  Atspi().g_object_unref(component);
   return !Failed(error) && inside;
 }
 
 bool IsActive(AtspiAccessible* window) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(window);
+  AtspiStateSet* states = Atspi().atspi_accessible_get_state_set(window);
   if (states == nullptr) return false;
-  const bool active = atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
-  g_object_unref(states);
+  const bool active = Atspi().atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+  Atspi().g_object_unref(states);
   return active;
 }
 
 // The top-level window under the point, the active one first (it is in front); a new
 // reference, or nullptr.
 AtspiAccessible* WindowAt(int x, int y) {
-  AtspiAccessible* desktop = atspi_get_desktop(0);
+  AtspiAccessible* desktop = Atspi().atspi_get_desktop(0);
   AtspiAccessible* found = nullptr;
   GError* error = nullptr;
-  const gint apps = atspi_accessible_get_child_count(desktop, &error);
+  const gint apps = Atspi().atspi_accessible_get_child_count(desktop, &error);
   for (gint a = 0; a < apps && !Failed(error); ++a) {
-    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, &error);
+    AtspiAccessible* app = Atspi().atspi_accessible_get_child_at_index(desktop, a, &error);
     if (app == nullptr) continue;
-    const gint windows = atspi_accessible_get_child_count(app, &error);
+    const gint windows = Atspi().atspi_accessible_get_child_count(app, &error);
     for (gint w = 0; w < windows && !Failed(error); ++w) {
-      AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, &error);
+      AtspiAccessible* window = Atspi().atspi_accessible_get_child_at_index(app, w, &error);
       if (window == nullptr) continue;
       if (Contains(window, x, y) && (found == nullptr || IsActive(window))) {
-        if (found != nullptr) g_object_unref(found);
+        if (found != nullptr) Atspi().g_object_unref(found);
         found = window;
       } else {
-        g_object_unref(window);
+        Atspi().g_object_unref(window);
       }
     }
-    g_object_unref(app);
+    Atspi().g_object_unref(app);
   }
   Failed(error);
-  g_object_unref(desktop);
+  Atspi().g_object_unref(desktop);
   return found;
 }
 
 // The innermost object at the point inside `object` (takes the reference, returns one).
 AtspiAccessible* Innermost(AtspiAccessible* object, int x, int y) {
   for (int depth = 0; depth < 64; ++depth) {
-    AtspiComponent* component = atspi_accessible_get_component_iface(object);
+    AtspiComponent* component = Atspi().atspi_accessible_get_component_iface(object);
     if (component == nullptr) break;
     GError* error = nullptr;
-    AtspiAccessible* inner =
-        atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
-    g_object_unref(component);
+    AtspiAccessible* inner = Atspi().atspi_component_get_accessible_at_point(
+        component, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
+    Atspi().g_object_unref(component);
     if (Failed(error) || inner == nullptr) break;
     if (inner == object) {
-      g_object_unref(inner);
+      Atspi().g_object_unref(inner);
       break;
     }
-    g_object_unref(object);
+    Atspi().g_object_unref(object);
     object = inner;
   }
   return object;
@@ -193,7 +235,7 @@ class AtspiAccessibility : public Accessibility {
   ~AtspiAccessibility() override {
     if (message_key_ != 0) Messages().RemoveListener(message_key_);
     if (!worker_.joinable()) return;
-    if (loop_ != nullptr) g_main_loop_quit(loop_);  // thread-safe
+    if (loop_ != nullptr) Atspi().g_main_loop_quit(loop_);  // thread-safe
     worker_.join();
   }
 
@@ -244,7 +286,7 @@ class AtspiAccessibility : public Accessibility {
           if (window == nullptr) return std::nullopt;
           AtspiAccessible* object = Innermost(window, x, y);
           auto info = Describe(object);
-          g_object_unref(object);
+          Atspi().g_object_unref(object);
           return info;
         },
         std::nullopt);
@@ -257,6 +299,7 @@ class AtspiAccessibility : public Accessibility {
   bool EnsureWorker() {
     if (tried_) return running_;
     tried_ = true;
+    if (LoadedAtspi() == nullptr) return false;
     std::promise<bool> ready;
     std::future<bool> started = ready.get_future();
     worker_ = std::thread([this, promise = std::move(ready)]() mutable { Run(promise); });
@@ -270,7 +313,7 @@ class AtspiAccessibility : public Accessibility {
     auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
     std::future<T> answer = task->get_future();
     using Holder = std::shared_ptr<std::packaged_task<T()>>;
-    g_main_context_invoke_full(
+    Atspi().g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           (**static_cast<Holder*>(data))();
@@ -284,32 +327,32 @@ class AtspiAccessibility : public Accessibility {
   // ---- worker thread
 
   void Run(std::promise<bool>& ready) {
-    GMainContext* context = g_main_context_default();
+    GMainContext* context = Atspi().g_main_context_default();
     // Owning the context from the start keeps g_main_context_invoke from running work on the
     // calling thread before the loop turns.
-    if (!g_main_context_acquire(context)) {
+    if (!Atspi().g_main_context_acquire(context)) {
       ready.set_value(false);
       return;
     }
-    if (!BusConfigured() || atspi_get_a11y_bus() == nullptr || atspi_init() > 1) {
-      g_main_context_release(context);
+    if (!BusConfigured() || Atspi().atspi_get_a11y_bus() == nullptr || Atspi().atspi_init() > 1) {
+      Atspi().g_main_context_release(context);
       ready.set_value(false);
       return;
     }
-    atspi_set_timeout(kCallTimeoutMs, kStartupTimeoutMs);
-    listener_ = atspi_event_listener_new(&AtspiAccessibility::OnEvent, this, nullptr);
-    loop_ = g_main_loop_new(context, FALSE);
+    Atspi().atspi_set_timeout(kCallTimeoutMs, kStartupTimeoutMs);
+    listener_ = Atspi().atspi_event_listener_new(&AtspiAccessibility::OnEvent, this, nullptr);
+    loop_ = Atspi().g_main_loop_new(context, FALSE);
     ready.set_value(true);
-    g_main_loop_run(loop_);
+    Atspi().g_main_loop_run(loop_);
     Listen(false);
     for (auto& [token, object] : kept_) {
-      if (object != nullptr) g_object_unref(object);
+      if (object != nullptr) Atspi().g_object_unref(object);
       object = nullptr;
     }
-    g_object_unref(listener_);
-    g_main_loop_unref(loop_);
-    atspi_exit();
-    g_main_context_release(context);
+    Atspi().g_object_unref(listener_);
+    Atspi().g_main_loop_unref(loop_);
+    Atspi().atspi_exit();
+    Atspi().g_main_context_release(context);
   }
 
   bool Listen(bool on) {
@@ -317,9 +360,9 @@ class AtspiAccessibility : public Accessibility {
     GError* error = nullptr;
     for (const char* type : {kFocusEvent, kForegroundEvent}) {
       if (on) {
-        atspi_event_listener_register(listener_, type, &error);
+        Atspi().atspi_event_listener_register(listener_, type, &error);
       } else {
-        atspi_event_listener_deregister(listener_, type, &error);
+        Atspi().atspi_event_listener_deregister(listener_, type, &error);
       }
       Failed(error);
     }
@@ -338,8 +381,8 @@ class AtspiAccessibility : public Accessibility {
 
   static void OnEvent(AtspiEvent* event, void* data) {
     auto* self = static_cast<AtspiAccessibility*>(data);
-    const bool focus = g_str_has_prefix(event->type, kFocusEvent) && event->detail1 != 0;
-    const bool foreground = g_str_has_prefix(event->type, kForegroundEvent);
+    const bool focus = Atspi().g_str_has_prefix(event->type, kFocusEvent) && event->detail1 != 0;
+    const bool foreground = Atspi().g_str_has_prefix(event->type, kForegroundEvent);
     const bool counted = (focus || foreground) && !self->Repeated(event, focus);
     if (counted && self->listening_ && event->source != nullptr) {
       const uint64_t token = self->Keep(event->source);
@@ -350,14 +393,14 @@ class AtspiAccessibility : public Accessibility {
       }
       Messages().Post({MessageId::kAccessibleEvent});
     }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
+    Atspi().g_boxed_free(Atspi().atspi_event_get_type(), event);
   }
 
   uint64_t Keep(AtspiAccessible* object) {
     const uint64_t token = ++last_token_;
     auto& slot = kept_[token % kKeptObjects];
-    if (slot.second != nullptr) g_object_unref(slot.second);
-    slot = {token, static_cast<AtspiAccessible*>(g_object_ref(object))};
+    if (slot.second != nullptr) Atspi().g_object_unref(slot.second);
+    slot = {token, static_cast<AtspiAccessible*>((Atspi().g_object_ref)(object))};
     return token;
   }
 

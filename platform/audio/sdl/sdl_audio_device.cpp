@@ -2,14 +2,13 @@
 // callback from our own queue. The device buffer is kept to about 10 ms (at most 512
 // frames), so a reset, which only stops supplying samples, is heard within milliseconds.
 // SDL's callback thread touches nothing but this queue and posts done reports.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "platform/audio/audio_device.hpp"
+#include "platform/library/sdl_library.hpp"
 
 namespace platform {
 namespace {
@@ -23,10 +22,12 @@ Uint16 BufferFrames(int rate) {
 
 class SdlAudioDevice : public AudioDevice {
  public:
-  SdlAudioDevice() { started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+  SdlAudioDevice() {
+    started_ = LoadedSdl() != nullptr && Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
   ~SdlAudioDevice() override {
     Close();
-    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (started_) Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   bool Started() const { return started_; }
@@ -34,9 +35,10 @@ class SdlAudioDevice : public AudioDevice {
 
   std::vector<std::string> DeviceNames() override {
     std::vector<std::string> names;
-    const int count = SDL_GetNumAudioDevices(0);
+    if (!started_) return names;
+    const int count = Sdl().SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
-      const char* name = SDL_GetAudioDeviceName(i, 0);
+      const char* name = Sdl().SDL_GetAudioDeviceName(i, 0);
       names.emplace_back(name != nullptr ? name : "");
     }
     return names;
@@ -86,16 +88,16 @@ int SdlAudioDevice::Open(const PcmFormat& format, int device) {
   want.userdata = this;
   SDL_AudioSpec have{};
   // No allowed changes: SDL converts to what the hardware takes, so we feed our own format.
-  id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+  id_ = Sdl().SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
   if (id_ == 0) return kAudioNoDriver;
   silence_ = have.silence;
-  SDL_PauseAudioDevice(id_, 0);
+  Sdl().SDL_PauseAudioDevice(id_, 0);
   return kAudioOk;
 }
 
 void SdlAudioDevice::Close() {
   // Closing waits for the callback, which takes mutex_: never hold it here.
-  if (id_ != 0) SDL_CloseAudioDevice(id_);
+  if (id_ != 0) Sdl().SDL_CloseAudioDevice(id_);
   id_ = 0;
   DropAll();
 }
@@ -151,7 +153,9 @@ Result<std::unique_ptr<AudioDevice>> CreateSdlAudioDevice() {
   auto device = std::make_unique<SdlAudioDevice>();
   // A sound card is there when the default output opens for an ordinary format.
   const int opened = device->Started() ? device->Open({22050, 16, 1}, -1) : kAudioNoDriver;
-  if (opened != kAudioOk) return Error::WithCode(0, SDL_GetError());
+  if (opened != kAudioOk) {
+    return Error::WithCode(0, LoadedSdl() != nullptr ? Sdl().SDL_GetError() : "libSDL2 not found");
+  }
   device->Close();
   return std::unique_ptr<AudioDevice>(std::move(device));
 }

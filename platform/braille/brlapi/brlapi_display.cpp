@@ -19,11 +19,40 @@
 #include <vector>
 
 #include "platform/braille/braille_display.hpp"
+#include "platform/library/host_library.hpp"
 #include "platform/sigpipe_guard.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace platform {
 namespace {
+
+// The functions of libbrlapi this backend calls, loaded when the display is first looked for.
+// clang-format off
+#define ORAVEN_BRLAPI_FUNCTIONS(F) \
+  F(brlapi__acceptKeys) F(brlapi__closeConnection) F(brlapi__enterTtyMode) \
+  F(brlapi__enterTtyModeWithPath) F(brlapi__getDisplaySize) F(brlapi__getDriverName) \
+  F(brlapi__getModelIdentifier) F(brlapi__ignoreKeys) F(brlapi__openConnection) \
+  F(brlapi__readKeyWithTimeout) F(brlapi__setExceptionHandler) F(brlapi__writeDots) \
+  F(brlapi_getHandleSize) F(brlapi_error_location)
+// clang-format on
+struct BrlapiFunctions {
+  ORAVEN_BRLAPI_FUNCTIONS(ORAVEN_HOST_FUNCTION)
+};
+#define ORAVEN_BRLAPI_ENTRY(function) ORAVEN_HOST_FUNCTION_ENTRY(BrlapiFunctions, function)
+constexpr HostFunction kBrlapiFunctions[] = {ORAVEN_BRLAPI_FUNCTIONS(ORAVEN_BRLAPI_ENTRY)};
+
+// Null when libbrlapi is missing: no display, as without BRLTTY. Never freed (an abandoned
+// open may still be running at exit).
+const BrlapiFunctions* LoadedBrlapi() {
+  static const BrlapiFunctions* const table =
+      LoadHostTable<BrlapiFunctions>("brlapi", {"libbrlapi.so.0.8"}, kBrlapiFunctions).release();
+  return table;
+}
+
+// Only called once the table loaded (a display is made only then).
+const BrlapiFunctions& Brlapi() {
+  return *LoadedBrlapi();
+}
 
 constexpr int kReadSliceMs = 200;  // how long a stop waits for the reader at most
 constexpr auto kOpenLimit = std::chrono::seconds(2);
@@ -130,7 +159,7 @@ class BrlapiDisplay final : public BrailleDisplay {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
     SigpipeGuard guard;
-    if (open_) brlapi__closeConnection(handle());
+    if (open_) Brlapi().brlapi__closeConnection(handle());
   }
 
   bool Open(const BrailleFocus& focus);
@@ -142,7 +171,7 @@ class BrlapiDisplay final : public BrailleDisplay {
   void WriteCells(std::span<const uint8_t> cells) override {
     if (lost_ || static_cast<int>(cells.size()) != cells_) return;
     SigpipeGuard guard;
-    lost_ = brlapi__writeDots(handle(), cells.data()) < 0;
+    lost_ = Brlapi().brlapi__writeDots(handle(), cells.data()) < 0;
   }
 
  private:
@@ -151,7 +180,7 @@ class BrlapiDisplay final : public BrailleDisplay {
   bool AcceptKeys();
   void ReadKeys();
 
-  std::unique_ptr<char[]> handle_{new char[brlapi_getHandleSize()]};
+  std::unique_ptr<char[]> handle_{new char[Brlapi().brlapi_getHandleSize()]};
   int cells_ = 0;
   std::string name_;
   std::string model_;
@@ -176,47 +205,48 @@ bool XSessionHasTerminal() {
 bool BrlapiDisplay::EnterTtyMode(const BrailleFocus& focus) {
   if (focus.window != 0 && XSessionHasTerminal()) {
     const int path[] = {static_cast<int>(focus.window)};
-    if (brlapi__enterTtyModeWithPath(handle(), path, 1, nullptr) >= 0) return true;
+    if (Brlapi().brlapi__enterTtyModeWithPath(handle(), path, 1, nullptr) >= 0) return true;
   } else if (focus.terminal && (std::getenv("WINDOWID") == nullptr || XSessionHasTerminal())) {
-    if (brlapi__enterTtyMode(handle(), BRLAPI_TTY_DEFAULT, nullptr) >= 0) return true;
+    if (Brlapi().brlapi__enterTtyMode(handle(), BRLAPI_TTY_DEFAULT, nullptr) >= 0) return true;
   }
-  return brlapi__enterTtyModeWithPath(handle(), nullptr, 0, nullptr) >= 0;
+  return Brlapi().brlapi__enterTtyModeWithPath(handle(), nullptr, 0, nullptr) >= 0;
 }
 
 // Only the keys the console uses come to us; every other one stays with BRLTTY.
 bool BrlapiDisplay::AcceptKeys() {
-  if (brlapi__ignoreKeys(handle(), brlapi_rangeType_all, nullptr, 0) < 0) return false;
+  if (Brlapi().brlapi__ignoreKeys(handle(), brlapi_rangeType_all, nullptr, 0) < 0) return false;
   const brlapi_keyCode_t commands[] = {
       BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_LNUP, BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_LNDN,
       BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_LNBEG, BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_LNEND};
   const brlapi_keyCode_t dots[] = {BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_PASSDOTS};
   const brlapi_keyCode_t symbols[] = {BRLAPI_KEY_TYPE_SYM};
-  return brlapi__acceptKeys(handle(), brlapi_rangeType_key, commands, std::size(commands)) >= 0 &&
-         brlapi__acceptKeys(handle(), brlapi_rangeType_command, dots, 1) >= 0 &&
-         brlapi__acceptKeys(handle(), brlapi_rangeType_type, symbols, 1) >= 0;
+  return Brlapi().brlapi__acceptKeys(handle(), brlapi_rangeType_key, commands,
+                                     std::size(commands)) >= 0 &&
+         Brlapi().brlapi__acceptKeys(handle(), brlapi_rangeType_command, dots, 1) >= 0 &&
+         Brlapi().brlapi__acceptKeys(handle(), brlapi_rangeType_type, symbols, 1) >= 0;
 }
 
 bool BrlapiDisplay::Open(const BrailleFocus& focus) {
   SigpipeGuard guard;
   // BRLAPI_HOST and BRLAPI_AUTH, when set, name the server; otherwise the local one.
-  const int fd = brlapi__openConnection(handle(), nullptr, nullptr);
+  const int fd = Brlapi().brlapi__openConnection(handle(), nullptr, nullptr);
   if (fd < 0) return false;
   // libbrlapi leaves its socket inheritable: a program we start (a player, a download) would
   // keep our connection, and so our last cells on the display, after we have ended.
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kWriteLimit, sizeof kWriteLimit);
-  brlapi__setExceptionHandler(handle(), IgnoreBrlapiExceptions);
+  Brlapi().brlapi__setExceptionHandler(handle(), IgnoreBrlapiExceptions);
   unsigned int columns = 0;
   unsigned int rows = 0;
   char name[64] = {};
   char model[64] = {};
-  if (brlapi__getDisplaySize(handle(), &columns, &rows) < 0 || columns == 0 || rows == 0 ||
-      brlapi__getDriverName(handle(), name, sizeof name) < 0 || !EnterTtyMode(focus)) {
-    brlapi__closeConnection(handle());
+  if (Brlapi().brlapi__getDisplaySize(handle(), &columns, &rows) < 0 || columns == 0 || rows == 0 ||
+      Brlapi().brlapi__getDriverName(handle(), name, sizeof name) < 0 || !EnterTtyMode(focus)) {
+    Brlapi().brlapi__closeConnection(handle());
     return false;
   }
   open_ = true;
-  if (brlapi__getModelIdentifier(handle(), model, sizeof model) >= 0) model_ = model;
+  if (Brlapi().brlapi__getModelIdentifier(handle(), model, sizeof model) >= 0) model_ = model;
   cells_ = static_cast<int>(columns * rows);
   name_ = name;
   if (!AcceptKeys()) return false;
@@ -232,10 +262,11 @@ void BrlapiDisplay::ReadKeys() {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);  // our own thread: never ended by a lost server
   while (!stop_) {
     brlapi_keyCode_t code = 0;
-    const int read = brlapi__readKeyWithTimeout(handle(), kReadSliceMs, &code);
+    const int read = Brlapi().brlapi__readKeyWithTimeout(handle(), kReadSliceMs, &code);
     if (read > 0) {
       PostKeyCode(code);
-    } else if (read < 0 && !(brlapi_errno == BRLAPI_ERROR_LIBCERR && errno == EINTR)) {
+    } else if (read < 0 && !(Brlapi().brlapi_error_location()->brlerrno == BRLAPI_ERROR_LIBCERR &&
+                             errno == EINTR)) {
       return;
     }
   }
@@ -255,6 +286,7 @@ std::unique_ptr<BrailleDisplay> OpenBrailleDisplay(const BrailleFocus& focus) {
     std::unique_ptr<BrlapiDisplay> display;
   };
   auto attempt = std::make_shared<Attempt>();
+  if (LoadedBrlapi() == nullptr) return CreateNullBrailleDisplay();
   std::thread([attempt, focus] {
     auto display = std::make_unique<BrlapiDisplay>();
     const bool opened = display->Open(focus);

@@ -133,6 +133,16 @@ class Connection : public Desktop {
     XTestFakeMotionEvent(display_, -1, point.x, point.y, CurrentTime);
     XSync(display_, False);
   }
+  std::optional<ScreenPoint> PointerPosition() override {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &window_x,
+                       &window_y, &buttons)) {
+      return std::nullopt;
+    }
+    return ScreenPoint{x, y};
+  }
   void SendLeftButton(bool down) override {
     XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
     XSync(display_, False);

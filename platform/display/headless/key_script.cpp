@@ -115,6 +115,10 @@ std::optional<int> WholeNumber(std::string_view text) {
   return std::stoi(std::string(text));
 }
 
+// A key waits this long for its events at most; meanwhile they are looked for this often.
+constexpr auto kAwaitLimit = std::chrono::seconds(60);
+constexpr auto kEventLook = std::chrono::milliseconds(10);
+
 }  // namespace
 
 KeyLine ParseKeyLine(std::string_view utf8_line) {
@@ -131,19 +135,27 @@ KeyLine ParseKeyLine(std::string_view utf8_line) {
     for (char c : rest) result.keys.push_back({MessageId::kChar, static_cast<uint8_t>(c), 0});
     return result;
   }
-  if (line == "text:") return {KeyLine::Kind::kKeys, {}, 0};
+  if (line == "text:") return {KeyLine::Kind::kKeys, {}, 0, {}};
+  if (SameWord(line, "wait for sound")) {
+    return {KeyLine::Kind::kAwait, {}, 0, {EventSource::kMedia, std::string(kSoundStarted)}};
+  }
+  if (TakePrefix(rest, "wait for:")) {
+    if (rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) return {KeyLine::Kind::kUnknown, {}, 0, {}};
+    return {KeyLine::Kind::kAwait, {}, 0, {EventSource::kSpeechLog, std::string(rest)}};
+  }
   if (line.size() > 1 && TakePrefix(rest, "wait:")) {
     const auto ms = WholeNumber(rest);
-    if (ms) return {KeyLine::Kind::kWait, {}, *ms};
-    return {KeyLine::Kind::kUnknown, {}, 0};
+    if (ms) return {KeyLine::Kind::kWait, {}, *ms, {}};
+    return {KeyLine::Kind::kUnknown, {}, 0, {}};
   }
   auto keys = NamedOrCharacterKey(line);
-  if (!keys) return {KeyLine::Kind::kUnknown, {}, 0};
-  return {KeyLine::Kind::kKeys, std::move(*keys), 0};
+  if (!keys) return {KeyLine::Kind::kUnknown, {}, 0, {}};
+  return {KeyLine::Kind::kKeys, std::move(*keys), 0, {}};
 }
 
 KeyScript::KeyScript(std::optional<std::string> path, MessageQueue& queue)
-    : queue_(queue), last_delivery_(Clock::now()) {
+    : queue_(queue), last_delivery_(Clock::now()), events_seen_(LastProgramEventNumber()) {
   if (!path || path->empty()) return;
   std::error_code error;
   if (std::filesystem::is_fifo(*path, error)) {
@@ -159,12 +171,16 @@ void KeyScript::AddLine(std::string_view text) {
   switch (line.kind) {
     case KeyLine::Kind::kKeys:
       for (const Message& key : line.keys) {
-        pending_.push_back({key, wait_before_next_});
+        pending_.push_back({key, wait_before_next_, std::move(awaited_before_next_), 0, {}});
         wait_before_next_ = 0;
+        awaited_before_next_.clear();
       }
       break;
     case KeyLine::Kind::kWait:
       wait_before_next_ += line.wait_ms;
+      break;
+    case KeyLine::Kind::kAwait:
+      awaited_before_next_.push_back(line.awaited);
       break;
     case KeyLine::Kind::kUnknown:
       std::cerr << "ORAVEN_KEYS: unknown key \"" << text << "\" skipped\n";
@@ -186,15 +202,44 @@ bool KeyScript::ReadFifoLine() {
   return true;
 }
 
+// Reads the events noted since the last look and ticks off the front key's awaited ones.
+bool KeyScript::AwaitedEventsCame() {
+  PendingKey& key = pending_.front();
+  if (key.events_come == key.awaited.size()) return true;
+  for (const ProgramEvent& event : ProgramEventsAfter(events_seen_)) {
+    if (key.events_come == key.awaited.size()) break;  // the rest is the next key's
+    events_seen_ = event.number;
+    const AwaitedEvent& awaited = key.awaited[key.events_come];
+    if (event.source == awaited.source && std::string_view(event.text).starts_with(awaited.text)) {
+      ++key.events_come;
+      key.last_event_came = event.when;
+    }
+  }
+  if (key.events_come < key.awaited.size() && Clock::now() - last_delivery_ > kAwaitLimit) {
+    std::cerr << "ORAVEN_KEYS: \"" << Cp1252ToUtf8(key.awaited[key.events_come].text)
+              << "\" did not come; the next key is typed anyway\n";
+    key.events_come = key.awaited.size();
+    key.last_event_came = Clock::now();
+  }
+  return key.events_come == key.awaited.size();
+}
+
+// When the front key is due; none when it is typed on demand. A key still waiting for an
+// event is looked at again soon: events come from other threads without a wake-up.
 std::optional<KeyScript::Clock::time_point> KeyScript::NextDueTime() const {
-  if (pending_.empty() || pending_.front().wait_ms == 0) return std::nullopt;
-  return last_delivery_ + std::chrono::milliseconds(pending_.front().wait_ms);
+  if (pending_.empty()) return std::nullopt;
+  const PendingKey& key = pending_.front();
+  if (key.events_come < key.awaited.size()) return Clock::now() + kEventLook;
+  if (key.wait_ms == 0 && key.awaited.empty()) return std::nullopt;
+  const Clock::time_point from = key.awaited.empty() ? last_delivery_ : key.last_event_came;
+  return from + std::chrono::milliseconds(key.wait_ms);
 }
 
 void KeyScript::Deliver() {
   const Message message = pending_.front().message;
   pending_.pop_front();
   last_delivery_ = Clock::now();
+  events_seen_ = LastProgramEventNumber();  // what the next key waits for comes after this one
   queue_.Post(message);
 }
 
@@ -211,6 +256,7 @@ void KeyScript::Poll() {
     }
     return;
   }
+  if (!AwaitedEventsCame()) return;
   if (const auto due = NextDueTime()) {
     if (Clock::now() >= *due) Deliver();
   } else if (wanted) {

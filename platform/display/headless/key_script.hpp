@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/message_queue.hpp"
+#include "platform/program_events.hpp"
 
 namespace platform {
 
@@ -22,12 +23,20 @@ namespace platform {
 //                         Right Home End PageUp PageDown Insert Delete F1..F12
 //   text: abc             each character after the blank
 //   wait: 250             the next key is due 250 ms after the previous one was delivered
+//   wait for: T Menu      the next key waits for a speech-log line that starts with "T Menu"
+//   wait for sound        the next key waits until a sound played by TOCA or MCI is heard
 // An empty line is skipped.
+struct AwaitedEvent {
+  EventSource source = EventSource::kSpeechLog;
+  std::string text;  // Windows-1252; a speech-log line matches when it starts with it
+};
+
 struct KeyLine {
-  enum class Kind { kKeys, kWait, kEmpty, kUnknown };
+  enum class Kind { kKeys, kWait, kAwait, kEmpty, kUnknown };
   Kind kind = Kind::kEmpty;
   std::vector<Message> keys;  // kKeys: the messages the host would post, in order
   int wait_ms = 0;            // kWait
+  AwaitedEvent awaited;       // kAwait
 };
 
 KeyLine ParseKeyLine(std::string_view utf8_line);
@@ -39,7 +48,11 @@ KeyLine ParseKeyLine(std::string_view utf8_line);
 // the console turns into nothing is followed by the next one. A key that follows `wait: N`
 // is due N ms after the previous key was delivered (or after the start) and is posted at the
 // first Poll or WaitFor at or after that moment even when nobody waits for a key: a timed
-// key can cut speech or interrupt a long wait. WaitFor sleeps until the next due time or its
+// key can cut speech or interrupt a long wait. A key that follows `wait for` lines waits for
+// those events in their order, each noted after the previous key was delivered; it is then
+// posted at once, or N ms after the last of them when a `wait: N` line is among them, again
+// even when nobody waits for a key. An event that has not come within a minute is reported
+// on standard error and the key is typed anyway, so no test hangs on it. WaitFor sleeps until the next due time or its
 // timeout, whichever is first; Interrupt wakes it from any thread. When the lines are spent
 // and the console waits for a key, kClose is posted once, so the program ends as if its
 // window were closed and no test can hang.
@@ -61,18 +74,24 @@ class KeyScript : public MessageSource {
   using Clock = std::chrono::steady_clock;
   struct PendingKey {
     Message message;
-    int wait_ms = 0;  // 0: typed on demand
+    int wait_ms = 0;  // 0 and no events awaited: typed on demand
+    std::vector<AwaitedEvent> awaited;
+    size_t events_come = 0;  // how many of `awaited` have come
+    Clock::time_point last_event_came;
   };
 
   void AddLine(std::string_view line);
   bool ReadFifoLine();  // false at the end of the FIFO
+  bool AwaitedEventsCame();
   std::optional<Clock::time_point> NextDueTime() const;
   void Deliver();
 
   MessageQueue& queue_;
   std::deque<PendingKey> pending_;
   int wait_before_next_ = 0;  // sum of the `wait:` lines since the last key line
+  std::vector<AwaitedEvent> awaited_before_next_;
   Clock::time_point last_delivery_;
+  uint64_t events_seen_ = 0;  // the program events up to this number were looked at
   bool waiting_ = false;
   bool close_posted_ = false;
   std::optional<std::string> fifo_path_;

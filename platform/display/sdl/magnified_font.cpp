@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/library/sdl_library.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace platform::sdl {
@@ -12,22 +13,22 @@ std::unique_ptr<MagnifiedFont> MagnifiedFont::Open(SDL_Renderer* renderer,
                                                    int cell_height, int factor) {
   std::unique_ptr<MagnifiedFont> font(
       new MagnifiedFont(renderer, cell_width * factor, cell_height * factor, factor));
-  font->font_ = TTF_OpenFont(font_file.c_str(), font->height_);
+  font->font_ = Ttf().TTF_OpenFont(font_file.c_str(), font->height_);
   if (font->font_ == nullptr) return nullptr;
   for (int size = font->height_; size > 3; --size) {
-    TTF_SetFontSize(font->font_, size);
+    Ttf().TTF_SetFontSize(font->font_, size);
     int advance = 0;
-    TTF_GlyphMetrics32(font->font_, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
-    if (TTF_FontHeight(font->font_) <= font->height_ && advance <= font->width_) break;
+    Ttf().TTF_GlyphMetrics32(font->font_, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
+    if (Ttf().TTF_FontHeight(font->font_) <= font->height_ && advance <= font->width_) break;
   }
   return font;
 }
 
 MagnifiedFont::~MagnifiedFont() {
   for (SDL_Texture* glyph : glyphs_) {
-    if (glyph != nullptr) SDL_DestroyTexture(glyph);
+    if (glyph != nullptr) Sdl().SDL_DestroyTexture(glyph);
   }
-  if (font_ != nullptr) TTF_CloseFont(font_);
+  if (font_ != nullptr) Ttf().TTF_CloseFont(font_);
 }
 
 // A cell-sized texture holding the byte's glyph in white, centred as the console's atlas
@@ -37,38 +38,38 @@ SDL_Texture* MagnifiedFont::Glyph(uint8_t byte) {
   tried_[byte] = true;
   const char32_t code = Cp1252ToCodePoint(byte);
   if (code <= 32 || (code >= 0x7F && code < 0xA0)) return nullptr;
-  SDL_Surface* glyph = TTF_RenderGlyph32_Blended(font_, code, SDL_Color{255, 255, 255, 255});
+  SDL_Surface* glyph = Ttf().TTF_RenderGlyph32_Blended(font_, code, SDL_Color{255, 255, 255, 255});
   if (glyph == nullptr) return nullptr;
   SDL_Surface* cell =
-      SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+      Sdl().SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (cell != nullptr) {
-    SDL_FillRect(cell, nullptr, 0);
-    SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_NONE);
-    const int top = std::max(0, (height_ - TTF_FontHeight(font_)) / 2);
+    Sdl().SDL_FillRect(cell, nullptr, 0);
+    Sdl().SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_NONE);
+    const int top = std::max(0, (height_ - Ttf().TTF_FontHeight(font_)) / 2);
     SDL_Rect target{std::max(0, (width_ - glyph->w) / 2), top, std::min(glyph->w, width_),
                     std::min(glyph->h, height_ - top)};
     SDL_Rect source{0, 0, target.w, target.h};
-    SDL_BlitSurface(glyph, &source, cell, &target);
-    glyphs_[byte] = SDL_CreateTextureFromSurface(renderer_, cell);
-    if (glyphs_[byte] != nullptr) SDL_SetTextureBlendMode(glyphs_[byte], SDL_BLENDMODE_BLEND);
-    SDL_FreeSurface(cell);
+    Sdl().SDL_BlitSurface(glyph, &source, cell, &target);
+    glyphs_[byte] = Sdl().SDL_CreateTextureFromSurface(renderer_, cell);
+    if (glyphs_[byte] != nullptr) Sdl().SDL_SetTextureBlendMode(glyphs_[byte], SDL_BLENDMODE_BLEND);
+    Sdl().SDL_FreeSurface(cell);
   }
-  SDL_FreeSurface(glyph);
+  Sdl().SDL_FreeSurface(glyph);
   return glyphs_[byte];
 }
 
 void MagnifiedFont::Draw(const MagnifiedLine& line) {
   const Rgb back = line.back_colour;
-  SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
+  Sdl().SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
   SDL_Rect cell{0, 0, width_ * static_cast<int>(line.text.size()), height_};
-  SDL_RenderFillRect(renderer_, &cell);
+  Sdl().SDL_RenderFillRect(renderer_, &cell);
   cell.w = width_;
   for (size_t i = 0; i < line.text.size(); ++i, cell.x += width_) {
     SDL_Texture* glyph = Glyph(static_cast<uint8_t>(line.text[i]));
     if (glyph == nullptr) continue;
     const Rgb colour = static_cast<int>(i) == line.cursor ? line.cursor_colour : line.text_colour;
-    SDL_SetTextureColorMod(glyph, colour.r, colour.g, colour.b);
-    SDL_RenderCopy(renderer_, glyph, nullptr, &cell);
+    Sdl().SDL_SetTextureColorMod(glyph, colour.r, colour.g, colour.b);
+    Sdl().SDL_RenderCopy(renderer_, glyph, nullptr, &cell);
   }
 }
 

@@ -3,9 +3,6 @@
 // survive every repaint.
 #include "platform/display/sdl/sdl_display.hpp"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-#include <SDL2/SDL_ttf.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -13,6 +10,7 @@
 #include "platform/display/sdl/font_lookup.hpp"
 #include "platform/display/sdl/magnified_font.hpp"
 #include "platform/display/sdl/sdl_keys.hpp"
+#include "platform/library/sdl_library.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace platform::sdl {
@@ -48,13 +46,23 @@ class SdlDisplay : public Display, public MessageSource {
     ShowCanvas();
   }
   void SetTitle(std::string_view title) override {
-    SDL_SetWindowTitle(window_, Cp1252ToUtf8(title).c_str());
+    Sdl().SDL_SetWindowTitle(window_, Cp1252ToUtf8(title).c_str());
   }
   void Present() override;
   MessageSource* Input() override { return this; }
   void SetWaitingForKey(bool) override {}
   bool HasFocus() const override { return focused_; }
   bool HasOwnWindow() const override { return true; }
+  // Asks the window manager to iconify or restore the window; X answers in its own time.
+  // SDL restores only a window it knows is minimised: the manager's answer is read first.
+  void SetWindowState(WindowState state) override {
+    if (state == WindowState::kHidden) {
+      SDL_MinimizeWindow(window_);
+      return;
+    }
+    SDL_PumpEvents();
+    SDL_RestoreWindow(window_);
+  }
 
   void SetPicture(const Picture* picture, int x, int y) override;
   bool MakeMagnifiedFont(int factor) override;
@@ -64,7 +72,7 @@ class SdlDisplay : public Display, public MessageSource {
     Present();
   }
   bool CopyToClipboard(std::string_view text) override {
-    return SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()) == 0;
+    return Sdl().SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()) == 0;
   }
   std::optional<std::string> PasteFromClipboard() override;
   uint64_t NativeHandle() const override;
@@ -75,7 +83,7 @@ class SdlDisplay : public Display, public MessageSource {
   void Poll() override;
   void WaitFor(std::chrono::milliseconds timeout) override {
     if (dirty_) ShowCanvas();  // before the program sleeps, the window shows everything
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout.count()));
+    Sdl().SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout.count()));
   }
   void Interrupt() override;
 
@@ -116,19 +124,19 @@ class SdlDisplay : public Display, public MessageSource {
 
 SdlDisplay::~SdlDisplay() {
   magnified_font_.reset();  // its textures belong to the renderer
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  if (glyphs_ != nullptr) SDL_DestroyTexture(glyphs_);
-  if (canvas_ != nullptr) SDL_DestroyTexture(canvas_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (font_ != nullptr) TTF_CloseFont(font_);
+  if (picture_ != nullptr) Sdl().SDL_DestroyTexture(picture_);
+  if (glyphs_ != nullptr) Sdl().SDL_DestroyTexture(glyphs_);
+  if (canvas_ != nullptr) Sdl().SDL_DestroyTexture(canvas_);
+  if (renderer_ != nullptr) Sdl().SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) Sdl().SDL_DestroyWindow(window_);
+  if (font_ != nullptr) Ttf().TTF_CloseFont(font_);
   // SDL's video and the libraries it loaded stay up until the process ends: closing them
   // would unload the X and GL libraries, and a later window would have to load them again.
 }
 
 bool SdlDisplay::ChooseCellSize(const DisplayOptions& options, std::string& error) {
   SDL_Rect area{0, 0, 1024, 734};
-  if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+  if (Sdl().SDL_GetDisplayUsableBounds(0, &area) != 0) Sdl().SDL_GetDisplayBounds(0, &area);
   cell_width_ = options.cell_width > 0 ? options.cell_width : CellFromArea(area.w, 13, 1024);
   cell_height_ = options.cell_height > 0 ? options.cell_height : CellFromArea(area.h, 28, 734);
   if (cell_width_ < 2 || cell_height_ < 4) {
@@ -146,56 +154,57 @@ bool SdlDisplay::OpenFont(const DisplayOptions& options, std::string& error) {
     error = "no fixed-pitch font is installed (fonts-dejavu-core)";
     return false;
   }
-  if (TTF_Init() != 0) {
-    error = TTF_GetError();
+  if (Ttf().TTF_Init() != 0) {
+    error = Sdl().SDL_GetError();
     return false;
   }
   font_file_ = *file;
-  font_ = TTF_OpenFont(file->c_str(), cell_height_);
+  font_ = Ttf().TTF_OpenFont(file->c_str(), cell_height_);
   if (font_ == nullptr) {
-    error = std::string("font ") + *file + ": " + TTF_GetError();
+    error = std::string("font ") + *file + ": " + Sdl().SDL_GetError();
     return false;
   }
   for (int size = cell_height_; size > 3; --size) {
-    TTF_SetFontSize(font_, size);
+    Ttf().TTF_SetFontSize(font_, size);
     int advance = 0;
-    TTF_GlyphMetrics32(font_, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
-    if (TTF_FontHeight(font_) <= cell_height_ && advance <= cell_width_) break;
+    Ttf().TTF_GlyphMetrics32(font_, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
+    if (Ttf().TTF_FontHeight(font_) <= cell_height_ && advance <= cell_width_) break;
   }
-  ascent_ = std::min(TTF_FontAscent(font_), cell_height_ - kCaretHeight);
+  ascent_ = std::min(Ttf().TTF_FontAscent(font_), cell_height_ - kCaretHeight);
   return true;
 }
 
 // White glyphs on transparency; each run is drawn with its text colour as a colour mod.
 bool SdlDisplay::BuildGlyphAtlas(std::string& error) {
-  SDL_Surface* atlas = SDL_CreateRGBSurfaceWithFormat(
+  SDL_Surface* atlas = Sdl().SDL_CreateRGBSurfaceWithFormat(
       0, kAtlasSide * cell_width_, kAtlasSide * cell_height_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (atlas == nullptr) {
-    error = SDL_GetError();
+    error = Sdl().SDL_GetError();
     return false;
   }
-  SDL_FillRect(atlas, nullptr, 0);
-  const int top = std::max(0, (cell_height_ - TTF_FontHeight(font_)) / 2);
+  Sdl().SDL_FillRect(atlas, nullptr, 0);
+  const int top = std::max(0, (cell_height_ - Ttf().TTF_FontHeight(font_)) / 2);
   for (int byte = 32; byte < 256; ++byte) {
     const char32_t code = Cp1252ToCodePoint(static_cast<uint8_t>(byte));
     if (code < 32 || (code >= 0x7F && code < 0xA0)) continue;  // controls show as blanks
-    SDL_Surface* glyph = TTF_RenderGlyph32_Blended(font_, code, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* glyph =
+        Ttf().TTF_RenderGlyph32_Blended(font_, code, SDL_Color{255, 255, 255, 255});
     if (glyph == nullptr) continue;
-    SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_NONE);
+    Sdl().SDL_SetSurfaceBlendMode(glyph, SDL_BLENDMODE_NONE);
     SDL_Rect target{(byte % kAtlasSide) * cell_width_ + std::max(0, (cell_width_ - glyph->w) / 2),
                     (byte / kAtlasSide) * cell_height_ + top, std::min(glyph->w, cell_width_),
                     std::min(glyph->h, cell_height_ - top)};
     SDL_Rect source{0, 0, target.w, target.h};
-    SDL_BlitSurface(glyph, &source, atlas, &target);
-    SDL_FreeSurface(glyph);
+    Sdl().SDL_BlitSurface(glyph, &source, atlas, &target);
+    Sdl().SDL_FreeSurface(glyph);
   }
-  glyphs_ = SDL_CreateTextureFromSurface(renderer_, atlas);
-  SDL_FreeSurface(atlas);
+  glyphs_ = Sdl().SDL_CreateTextureFromSurface(renderer_, atlas);
+  Sdl().SDL_FreeSurface(atlas);
   if (glyphs_ == nullptr) {
-    error = SDL_GetError();
+    error = Sdl().SDL_GetError();
     return false;
   }
-  SDL_SetTextureBlendMode(glyphs_, SDL_BLENDMODE_BLEND);
+  Sdl().SDL_SetTextureBlendMode(glyphs_, SDL_BLENDMODE_BLEND);
   return true;
 }
 
@@ -210,10 +219,15 @@ void KeepXLibrariesLoaded() {
 }
 
 bool SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
+  if (LoadedSdl() == nullptr || LoadedTtf() == nullptr) {
+    error = "libSDL2 or libSDL2_ttf not found";
+    return false;
+  }
   KeepXLibrariesLoaded();
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM end the program as usual
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = SDL_GetError();
+  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS,
+                    "1");  // SIGINT and SIGTERM end the program as usual
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = Sdl().SDL_GetError();
     return false;
   }
   if (!ChooseCellSize(options, error) || !OpenFont(options, error)) return false;
@@ -221,42 +235,43 @@ bool SdlDisplay::Open(const DisplayOptions& options, std::string& error) {
   const int height = kRows * cell_height_;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (options.maximised) flags |= SDL_WINDOW_MAXIMIZED;
-  window_ =
-      SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  window_ = Sdl().SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                   height, flags);
+  if (window_ != nullptr) renderer_ = Sdl().SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ != nullptr) {
-    canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                width, height);
+    canvas_ = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      width, height);
   }
   if (canvas_ == nullptr) {
-    error = SDL_GetError();
+    error = Sdl().SDL_GetError();
     return false;
   }
   // The largest window is the grid itself; the smallest shows 16 columns and 4 rows.
-  SDL_SetWindowMaximumSize(window_, width, height);
-  SDL_SetWindowMinimumSize(window_, 16 * cell_width_, 4 * cell_height_);
-  wake_event_ = SDL_RegisterEvents(1);
-  SDL_StartTextInput();
-  SDL_RaiseWindow(window_);
+  Sdl().SDL_SetWindowMaximumSize(window_, width, height);
+  Sdl().SDL_SetWindowMinimumSize(window_, 16 * cell_width_, 4 * cell_height_);
+  wake_event_ = Sdl().SDL_RegisterEvents(1);
+  Sdl().SDL_StartTextInput();
+  Sdl().SDL_RaiseWindow(window_);
   return BuildGlyphAtlas(error);
 }
 
 void SdlDisplay::DrawRun(int row, int column, const uint8_t* chars, int count, uint8_t attribute,
                          const Rgb colours[16]) {
-  if (SDL_GetRenderTarget(renderer_) != canvas_) SDL_SetRenderTarget(renderer_, canvas_);
+  if (Sdl().SDL_GetRenderTarget(renderer_) != canvas_)
+    Sdl().SDL_SetRenderTarget(renderer_, canvas_);
   const Rgb back = colours[attribute >> 4];
   const Rgb text = colours[attribute & 15];
-  SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
+  Sdl().SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
   SDL_Rect cell{column * cell_width_, row * cell_height_, count * cell_width_, cell_height_};
-  SDL_RenderFillRect(renderer_, &cell);
-  SDL_SetTextureColorMod(glyphs_, text.r, text.g, text.b);
+  Sdl().SDL_RenderFillRect(renderer_, &cell);
+  Sdl().SDL_SetTextureColorMod(glyphs_, text.r, text.g, text.b);
   cell.w = cell_width_;
   for (int i = 0; i < count; ++i, cell.x += cell_width_) {
     const int byte = chars[i];
     if (byte == ' ') continue;
     const SDL_Rect glyph{(byte % kAtlasSide) * cell_width_, (byte / kAtlasSide) * cell_height_,
                          cell_width_, cell_height_};
-    SDL_RenderCopy(renderer_, glyphs_, &glyph, &cell);
+    Sdl().SDL_RenderCopy(renderer_, glyphs_, &glyph, &cell);
   }
 }
 
@@ -270,31 +285,31 @@ void SdlDisplay::Present() {
 void SdlDisplay::ShowCanvas() {
   dirty_ = false;
   shown_at_ = std::chrono::steady_clock::now();
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
-  if (picture_ != nullptr) SDL_RenderCopy(renderer_, picture_, nullptr, &picture_rect_);
+  Sdl().SDL_SetRenderTarget(renderer_, nullptr);
+  Sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  Sdl().SDL_RenderClear(renderer_);
+  Sdl().SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+  if (picture_ != nullptr) Sdl().SDL_RenderCopy(renderer_, picture_, nullptr, &picture_rect_);
   // The bar caret exists only while a key is awaited and the window has the focus.
   if (caret_wanted_ && focused_) {
-    SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+    Sdl().SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
     const SDL_Rect caret{cursor_column_ * cell_width_, cursor_row_ * cell_height_ + ascent_,
                          cell_width_, kCaretHeight};
-    SDL_RenderFillRect(renderer_, &caret);
+    Sdl().SDL_RenderFillRect(renderer_, &caret);
   }
   // The magnified line is a view of its own, over everything, the caret included.
   if (magnified_line_ && magnified_font_) magnified_font_->Draw(*magnified_line_);
-  SDL_RenderPresent(renderer_);
+  Sdl().SDL_RenderPresent(renderer_);
 }
 
 void SdlDisplay::SetPicture(const Picture* picture, int x, int y) {
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (picture_ != nullptr) Sdl().SDL_DestroyTexture(picture_);
   picture_ = nullptr;
   if (picture != nullptr && picture->width > 0 && picture->height > 0) {
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC,
-                                 picture->width, picture->height);
+    picture_ = Sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC,
+                                       picture->width, picture->height);
     if (picture_ != nullptr) {
-      SDL_UpdateTexture(picture_, nullptr, picture->rgb.data(), picture->width * 3);
+      Sdl().SDL_UpdateTexture(picture_, nullptr, picture->rgb.data(), picture->width * 3);
     }
     picture_rect_ = {x, y, picture->width, picture->height};
   }
@@ -310,17 +325,17 @@ bool SdlDisplay::MakeMagnifiedFont(int factor) {
 }
 
 std::optional<std::string> SdlDisplay::PasteFromClipboard() {
-  char* text = SDL_GetClipboardText();
+  char* text = Sdl().SDL_GetClipboardText();
   if (text == nullptr) return std::nullopt;
   std::string converted = Utf8ToCp1252(text);
-  SDL_free(text);
+  Sdl().SDL_free(text);
   return converted;
 }
 
 uint64_t SdlDisplay::NativeHandle() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info)) return 0;
+  if (!Sdl().SDL_GetWindowWMInfo(window_, &info)) return 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) return static_cast<uint64_t>(info.info.x11.window);
 #endif
@@ -329,11 +344,11 @@ uint64_t SdlDisplay::NativeHandle() const {
 
 std::optional<Point> SdlDisplay::PointerPosition(PointerOrigin origin) const {
   Point point;
-  SDL_GetGlobalMouseState(&point.x, &point.y);
+  Sdl().SDL_GetGlobalMouseState(&point.x, &point.y);
   if (origin == PointerOrigin::kWindow) {
     int left = 0;
     int top = 0;
-    SDL_GetWindowPosition(window_, &left, &top);
+    Sdl().SDL_GetWindowPosition(window_, &left, &top);
     point.x -= left;
     point.y -= top;
   }
@@ -343,12 +358,12 @@ std::optional<Point> SdlDisplay::PointerPosition(PointerOrigin origin) const {
 void SdlDisplay::Interrupt() {
   SDL_Event event{};
   event.type = wake_event_;
-  SDL_PushEvent(&event);  // thread-safe; only ends SDL_WaitEventTimeout
+  Sdl().SDL_PushEvent(&event);  // thread-safe; only ends SDL_WaitEventTimeout
 }
 
 void SdlDisplay::Poll() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
+  while (Sdl().SDL_PollEvent(&event)) Handle(event);
   if (dirty_) Present();
 }
 
@@ -361,7 +376,7 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       focused_ = true;
       // l tells whether a button is down: the click that activated the window is no key.
-      queue_.Post({MessageId::kFocus, 1, SDL_GetMouseState(nullptr, nullptr) != 0 ? 1 : 0});
+      queue_.Post({MessageId::kFocus, 1, Sdl().SDL_GetMouseState(nullptr, nullptr) != 0 ? 1 : 0});
       Present();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -395,7 +410,7 @@ void SdlDisplay::Handle(const SDL_Event& event) {
       PostAll(KeyReleaseMessages(event.key.keysym.sym, event.key.keysym.mod));
       break;
     case SDL_TEXTINPUT:
-      PostAll(TextInputMessages(event.text.text, SDL_GetModState()));
+      PostAll(TextInputMessages(event.text.text, Sdl().SDL_GetModState()));
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) queue_.Post({MessageId::kMouseButton, 0});
@@ -427,11 +442,12 @@ Result<std::unique_ptr<Display>> CreateSdlDisplay(const DisplayOptions& options,
 }
 
 void InjectTextInput(std::string_view utf8) {
+  if (LoadedSdl() == nullptr) return;
   SDL_Event event{};
   event.type = SDL_TEXTINPUT;
   const size_t length = std::min(utf8.size(), sizeof event.text.text - 1);
   std::copy_n(utf8.data(), length, event.text.text);
-  SDL_PushEvent(&event);
+  Sdl().SDL_PushEvent(&event);
 }
 
 }  // namespace platform::sdl

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/display/terminal/terminal_keys.hpp"
 #include "platform/display/terminal/terminal_restore.hpp"
@@ -87,6 +88,7 @@ class TerminalDisplay : public Display, public MessageSource {
   }
 
  private:
+  std::string ShownText() const;
   int ColourNumber(Rgb colour) const;
   int PairOf(Rgb text, Rgb back);
   void ReadOne(wint_t character, int status);
@@ -106,8 +108,34 @@ class TerminalDisplay : public Display, public MessageSource {
 void TerminalDisplay::Release() {
   if (screen_ == nullptr || released_) return;
   released_ = true;
+  const std::string shown = ShownText();
   endwin();
   RestoreTerminalNow();
+  // The terminal's own screen is back (a terminal with an alternate screen drops ours): the
+  // program's last words are written again below the shell's, where they stay readable.
+  std::fflush(stdout);
+  [[maybe_unused]] ssize_t written = ::write(STDOUT_FILENO, shown.data(), shown.size());
+}
+
+// The console's rows as UTF-8 lines without trailing blanks, up to the last one with text.
+std::string TerminalDisplay::ShownText() const {
+  std::string text, blank_lines;
+  for (int row = 0; row < kRows; ++row) {
+    wchar_t cells[kColumns + 1] = {};
+    if (mvwinnwstr(pad_, row, 0, cells, kColumns) == ERR) break;
+    std::string line;
+    for (int i = 0; i < kColumns && cells[i] != 0; ++i) {
+      line.push_back(static_cast<char>(CodePointToCp1252(static_cast<char32_t>(cells[i]))));
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) {
+      blank_lines += '\n';
+      continue;
+    }
+    text += blank_lines + Cp1252ToUtf8(line) + '\n';
+    blank_lines.clear();
+  }
+  return text;
 }
 
 // The program gets the terminal in its normal modes, as a shell would hand it over.
@@ -165,7 +193,7 @@ bool TerminalDisplay::Open(std::string& error) {
   curs_set(1);
   pad_ = newpad(kRows, kColumns);
   keypad(pad_, TRUE);
-  DefineModifiedFunctionKeys();
+  DefineTerminalKeys();
   nodelay(pad_, TRUE);
   if (has_colors()) {
     start_color();
@@ -258,7 +286,7 @@ void TerminalDisplay::ReadOne(wint_t character, int status) {
     if (mouse.bstate & BUTTON5_PRESSED) queue_.Post({MessageId::kMouseWheel, -1});
     return;
   }
-  // keyname has no name (nullptr) for the codes that DefineModifiedFunctionKeys made.
+  // keyname has no name (nullptr) for the codes that DefineTerminalKeys made.
   const char* name = status == KEY_CODE_YES ? keyname(static_cast<int>(character)) : nullptr;
   const std::vector<Message> messages =
       status == KEY_CODE_YES

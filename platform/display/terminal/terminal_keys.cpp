@@ -85,12 +85,17 @@ std::optional<Message> FunctionKey(int code) {
   return KeyDown(key, kGroups[(number - 1) / 12]);
 }
 
-// Codes of our own for the function keys with the modifier combinations that terminfo has no
-// name for (Ctrl+Alt+F9 among them), above every code ncurses uses: F1 to F12 for each of
-// xterm's modifier parameters 2 to 8.
-constexpr int kModifiedFunctionBase = KEY_MAX + 1;
-constexpr int kFirstParameter = 2;
-constexpr int kLastParameter = 8;
+// Sequences that we decode ourselves whatever TERM says, each under a code of our own: a
+// terminal inside tmux or screen, or one that TERM misnames, still sends the forms below.
+struct OwnSequence {
+  std::string sequence;
+  VirtualKey key;
+  int64_t modifiers;
+};
+
+// Our codes start far above the ones ncurses gives terminfo's extended names (KEY_MAX + 1
+// upwards, one per name), and stay below the 16 bits its key tree holds.
+constexpr int kOwnCodeBase = 0x4000;
 
 // xterm's sequence for function key `number` (1 to 12) with modifier parameter `parameter`.
 std::string ModifiedFunctionSequence(int number, int parameter) {
@@ -100,11 +105,77 @@ std::string ModifiedFunctionSequence(int number, int parameter) {
   return "\x1b[" + std::to_string(kTildeCodes[static_cast<size_t>(number - 1)]) + ";" + p + "~";
 }
 
-std::optional<Message> ModifiedFunctionKey(int code) {
-  const int index = code - kModifiedFunctionBase;
-  if (index < 0 || index >= 12 * (kLastParameter - kFirstParameter + 1)) return std::nullopt;
-  const auto key = static_cast<VirtualKey>(static_cast<int>(VirtualKey::kF1) + index % 12);
-  return KeyDown(key, ModifiersOfParameter(index / 12 + kFirstParameter - 1));
+struct FinalKey {
+  char final;
+  VirtualKey key;
+};
+struct TildeKey {
+  int number;
+  VirtualKey key;
+};
+
+// The cursor keys end CSI or SS3 sequences with a letter; the editing keys are CSI n ~.
+constexpr std::array<FinalKey, 6> kFinalKeys = {{{'A', VirtualKey::kUp},
+                                                 {'B', VirtualKey::kDown},
+                                                 {'C', VirtualKey::kRight},
+                                                 {'D', VirtualKey::kLeft},
+                                                 {'H', VirtualKey::kHome},
+                                                 {'F', VirtualKey::kEnd}}};
+// 1 and 4 (the Linux console, tmux, screen) and 7 and 8 (rxvt) are Home and End too.
+constexpr std::array<TildeKey, 8> kTildeKeys = {{{1, VirtualKey::kHome},
+                                                 {2, VirtualKey::kInsert},
+                                                 {3, VirtualKey::kDelete},
+                                                 {4, VirtualKey::kEnd},
+                                                 {5, VirtualKey::kPageUp},
+                                                 {6, VirtualKey::kPageDown},
+                                                 {7, VirtualKey::kHome},
+                                                 {8, VirtualKey::kEnd}}};
+
+std::vector<OwnSequence> MakeOwnSequences() {
+  std::vector<OwnSequence> list;
+  const std::string csi = "\x1b[", ss3 = "\x1bO";
+  for (const FinalKey& f : kFinalKeys) {
+    list.push_back({csi + f.final, f.key, 0});
+    list.push_back({ss3 + f.final, f.key, 0});
+    for (int p = 2; p <= 8; ++p) {
+      list.push_back({csi + "1;" + std::to_string(p) + f.final, f.key, ModifiersOfParameter(p - 1)});
+    }
+  }
+  for (const TildeKey& t : kTildeKeys) {
+    const std::string n = std::to_string(t.number);
+    list.push_back({csi + n + "~", t.key, 0});
+    list.push_back({csi + n + "^", t.key, kCtrl});   // rxvt's Ctrl
+    list.push_back({csi + n + "$", t.key, kShift});  // rxvt's Shift
+    for (int p = 2; p <= 8; ++p) {
+      list.push_back({csi + n + ";" + std::to_string(p) + "~", t.key, ModifiersOfParameter(p - 1)});
+    }
+  }
+  // rxvt's arrows: CSI a..d with Shift, SS3 a..d with Ctrl.
+  for (size_t i = 0; i < 4; ++i) {
+    const char lower = static_cast<char>('a' + i);
+    list.push_back({csi + lower, kFinalKeys[i].key, kShift});
+    list.push_back({ss3 + lower, kFinalKeys[i].key, kCtrl});
+  }
+  for (int p = 2; p <= 8; ++p) {
+    for (int number = 1; number <= 12; ++number) {
+      const auto key = static_cast<VirtualKey>(static_cast<int>(VirtualKey::kF1) + number - 1);
+      list.push_back({ModifiedFunctionSequence(number, p), key, ModifiersOfParameter(p - 1)});
+    }
+  }
+  return list;
+}
+
+const std::vector<OwnSequence>& OwnSequences() {
+  static const std::vector<OwnSequence> list = MakeOwnSequences();
+  return list;
+}
+
+std::optional<Message> OwnKey(int code) {
+  const auto& list = OwnSequences();
+  const int index = code - kOwnCodeBase;
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return std::nullopt;
+  const OwnSequence& own = list[static_cast<size_t>(index)];
+  return KeyDown(own.key, own.modifiers);
 }
 
 std::optional<Message> ExtendedNamedKey(std::string_view name) {
@@ -120,15 +191,20 @@ std::optional<Message> ExtendedNamedKey(std::string_view name) {
 
 }  // namespace
 
-void DefineModifiedFunctionKeys() {
-  for (int parameter = kFirstParameter; parameter <= kLastParameter; ++parameter) {
-    for (int number = 1; number <= 12; ++number) {
-      const std::string sequence = ModifiedFunctionSequence(number, parameter);
-      if (key_defined(sequence.c_str()) != 0) continue;  // terminfo already names it
-      define_key(sequence.c_str(),
-                 kModifiedFunctionBase + (parameter - kFirstParameter) * 12 + number - 1);
-    }
+void DefineTerminalKeys() {
+  const auto& list = OwnSequences();
+  for (size_t i = 0; i < list.size(); ++i) {
+    define_key(list[i].sequence.c_str(), 0);  // terminfo's code for it, if any, goes
+    define_key(list[i].sequence.c_str(), kOwnCodeBase + static_cast<int>(i));
   }
+}
+
+std::optional<int> OwnKeyCode(std::string_view sequence) {
+  const auto& list = OwnSequences();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].sequence == sequence) return kOwnCodeBase + static_cast<int>(i);
+  }
+  return std::nullopt;
 }
 
 std::vector<Message> CharacterMessages(char32_t character, bool after_escape) {
@@ -171,9 +247,9 @@ std::vector<Message> KeyCodeMessages(int key_code, std::string_view key_name, bo
   for (const CodeKey& entry : kCodeKeys) {
     if (entry.code == key_code) return {KeyDown(entry.key, entry.modifiers | alt)};
   }
-  if (auto modified = ModifiedFunctionKey(key_code)) {
-    modified->l |= alt;
-    return {*modified};
+  if (auto own = OwnKey(key_code)) {
+    own->l |= alt;
+    return {*own};
   }
   if (auto function = FunctionKey(key_code)) {
     function->l |= alt;

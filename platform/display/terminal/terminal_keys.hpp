@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,10 +12,15 @@
 
 namespace platform::terminal {
 
-// Teaches ncurses xterm's sequences of the function keys with modifiers that terminfo leaves
-// out (Ctrl+Alt+F9 is "ESC [ 20 ; 7 ~"), so that they arrive as keys rather than as the
-// characters of the sequence. Called once the terminal is set up.
-void DefineModifiedFunctionKeys();
+// Teaches ncurses the common sequences of the cursor, editing and function keys, plain and
+// with xterm's or rxvt's modifiers (Ctrl+Up is "ESC [ 1 ; 5 A", Ctrl+Alt+F9 "ESC [ 20 ; 7 ~",
+// Home also "ESC [ 1 ~" and "ESC O H"), under codes of our own, whatever TERM names: they
+// arrive as keys rather than as the characters of the sequence. Called once the terminal is
+// set up.
+void DefineTerminalKeys();
+
+// The code DefineTerminalKeys gives `sequence`; none when it is not one of ours.
+std::optional<int> OwnKeyCode(std::string_view sequence);
 
 // A character read by get_wch (a Unicode code point, or a raw control byte). `after_escape`:
 // it arrived at once after an Esc, so the terminal sent Alt with it.

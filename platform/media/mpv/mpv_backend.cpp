@@ -23,6 +23,7 @@
 #include "platform/media/media_control.hpp"
 #include "platform/media/mpv/pcm_feed.hpp"
 #include "platform/message_queue.hpp"
+#include "platform/program_events.hpp"
 
 namespace platform {
 namespace {
@@ -333,7 +334,11 @@ void MpvPlayer::SetPaused(bool paused) {
   const int64_t from = feed_ != nullptr && !paused ? Position() : 0;
   int flag = paused ? 1 : 0;
   mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
-  if (feed_ == nullptr) return;
+  if (feed_ == nullptr) {
+    // mpv's own output gives no word of its first samples: the start is taken as heard.
+    if (!paused) NoteProgramEvent(EventSource::kMedia, kSoundStarted);
+    return;
+  }
   if (paused) {
     StopShadow();
   } else {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/program_events.hpp"
+
 namespace platform {
 namespace {
 
@@ -126,7 +128,10 @@ void PcmFeed::DrainPipe() {
 
 void PcmFeed::Serve(int what) {
   if (what & kMute) muted_ = true;
-  if (what & kUnmute) muted_ = false;
+  if (what & kUnmute) {
+    muted_ = false;
+    starting_ = true;
+  }
   if ((what & (kFlush | kMute | kStop)) != 0) {
     if (device_) device_->Reset();
     DrainPipe();
@@ -170,6 +175,7 @@ void PcmFeed::Run() {
       device_->Queue(std::span<const uint8_t>(buffer.data(), whole), kMediaBlockTag, Repeat::kOnce);
       fed_until = std::max(fed_until, now) + SoundLength(whole);
       heard_until_ = fed_until.time_since_epoch().count();
+      if (std::exchange(starting_, false)) NoteProgramEvent(EventSource::kMedia, kSoundStarted);
     }
     held = have - whole;
     if (held != 0) buffer[0] = buffer[whole];

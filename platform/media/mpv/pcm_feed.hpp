@@ -59,6 +59,7 @@ class PcmFeed {
   uint64_t asked_ = 0;
   uint64_t done_ = 0;
   std::atomic<bool> muted_{false};
+  bool starting_ = true;  // the feed's thread: no sound queued since the last unmute
   std::atomic<double> gain_{1.0};
   std::atomic<int64_t> heard_until_{0};  // steady clock, nanoseconds
   std::thread thread_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
+#include "platform/library/host_library.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/midi/midi_output.hpp"
 
@@ -61,10 +62,38 @@ class FluidSynthOutput : public MidiOutput {
   uint64_t sends_ = 0;  // a message sent while a block rendered may have started a voice
 };
 
+// The functions of FluidSynth this output calls, loaded when MIDI is first opened.
+// clang-format off
+#define ORAVEN_FLUIDSYNTH_FUNCTIONS(F) \
+  F(new_fluid_settings) F(delete_fluid_settings) F(fluid_settings_setnum) F(new_fluid_synth) \
+  F(delete_fluid_synth) F(fluid_synth_sfload) F(fluid_synth_noteon) F(fluid_synth_noteoff) \
+  F(fluid_synth_key_pressure) F(fluid_synth_cc) F(fluid_synth_program_change) \
+  F(fluid_synth_channel_pressure) F(fluid_synth_pitch_bend) F(fluid_synth_system_reset) \
+  F(fluid_synth_write_s16) F(fluid_synth_get_active_voice_count) F(fluid_set_log_function)
+// clang-format on
+struct FluidSynthFunctions {
+  ORAVEN_FLUIDSYNTH_FUNCTIONS(ORAVEN_HOST_FUNCTION)
+};
+#define ORAVEN_FLUIDSYNTH_ENTRY(function) ORAVEN_HOST_FUNCTION_ENTRY(FluidSynthFunctions, function)
+constexpr HostFunction kFluidSynthFunctions[] = {ORAVEN_FLUIDSYNTH_FUNCTIONS(ORAVEN_FLUIDSYNTH_ENTRY)};
+
+// Null when FluidSynth is missing: the output does not open. Never freed (outputs closed by
+// static destructors at exit still call it).
+const FluidSynthFunctions* LoadedFluidSynth() {
+  static const FluidSynthFunctions* const table =
+      LoadHostTable<FluidSynthFunctions>("fluidsynth", {"libfluidsynth.so.3", "libfluidsynth.so.2"},
+                                         kFluidSynthFunctions)
+          .release();
+  return table;
+}
+
+// Only called once the output has opened, so the table is there.
+const FluidSynthFunctions& Fluid() { return *LoadedFluidSynth(); }
+
 // FluidSynth's messages would go to the terminal the console draws on.
 void SilenceFluidSynthLog() {
   for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-    fluid_set_log_function(level, nullptr, nullptr);
+    Fluid().fluid_set_log_function(level, nullptr, nullptr);
   }
 }
 
@@ -72,12 +101,13 @@ Status FluidSynthOutput::Open() {
   if (IsOpen()) return Success();
   const std::string soundfont = FindSoundfont();
   if (soundfont.empty()) return Error::WithCode(ENOENT, "General MIDI soundfont");
+  if (LoadedFluidSynth() == nullptr) return Error::WithCode(ENOENT, "FluidSynth");
   SilenceFluidSynthLog();
-  settings_ = new_fluid_settings();
-  fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
-  fluid_settings_setnum(settings_, "synth.gain", 0.6);
-  synth_ = new_fluid_synth(settings_);
-  if (synth_ == nullptr || fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+  settings_ = Fluid().new_fluid_settings();
+  Fluid().fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
+  Fluid().fluid_settings_setnum(settings_, "synth.gain", 0.6);
+  synth_ = Fluid().new_fluid_synth(settings_);
+  if (synth_ == nullptr || Fluid().fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
     Close();
     return Error::WithCode(0, "load " + soundfont);
   }
@@ -101,8 +131,8 @@ void FluidSynthOutput::Close() {
   if (device_) device_->Close();
   device_.reset();
   sounding_ = false;
-  if (synth_ != nullptr) delete_fluid_synth(synth_);
-  if (settings_ != nullptr) delete_fluid_settings(settings_);
+  if (synth_ != nullptr) Fluid().delete_fluid_synth(synth_);
+  if (settings_ != nullptr) Fluid().delete_fluid_settings(settings_);
   synth_ = nullptr;
   settings_ = nullptr;
 }
@@ -111,19 +141,19 @@ int FluidSynthOutput::Dispatch(uint8_t status, int data1, int data2) {
   const int channel = status & 0x0F;
   switch (status & 0xF0) {
     case kNoteOff:
-      fluid_synth_noteoff(synth_, channel, data1);  // a note not sounding is no error
+      Fluid().fluid_synth_noteoff(synth_, channel, data1);  // a note not sounding is no error
       return FLUID_OK;
     case kNoteOn:
-      if (data2 == 0) return fluid_synth_noteoff(synth_, channel, data1), FLUID_OK;
-      return fluid_synth_noteon(synth_, channel, data1, data2);
-    case kKeyPressure: return fluid_synth_key_pressure(synth_, channel, data1, data2);
-    case kController: return fluid_synth_cc(synth_, channel, data1, data2);
-    case kProgramChange: return fluid_synth_program_change(synth_, channel, data1);
-    case kChannelPressure: return fluid_synth_channel_pressure(synth_, channel, data1);
-    case kPitchBend: return fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7);
+      if (data2 == 0) return Fluid().fluid_synth_noteoff(synth_, channel, data1), FLUID_OK;
+      return Fluid().fluid_synth_noteon(synth_, channel, data1, data2);
+    case kKeyPressure: return Fluid().fluid_synth_key_pressure(synth_, channel, data1, data2);
+    case kController: return Fluid().fluid_synth_cc(synth_, channel, data1, data2);
+    case kProgramChange: return Fluid().fluid_synth_program_change(synth_, channel, data1);
+    case kChannelPressure: return Fluid().fluid_synth_channel_pressure(synth_, channel, data1);
+    case kPitchBend: return Fluid().fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7);
     default: break;
   }
-  if (status == kSystemReset) return fluid_synth_system_reset(synth_);
+  if (status == kSystemReset) return Fluid().fluid_synth_system_reset(synth_);
   // Other system messages mean nothing to a synthesizer; a data byte alone is refused.
   return status >= 0xF0 ? FLUID_OK : FLUID_FAILED;
 }
@@ -160,10 +190,10 @@ void FluidSynthOutput::Render() {
     }
     const uint64_t seen = sends_;
     lock.unlock();
-    fluid_synth_write_s16(synth_, kBlockFrames, block.data(), 0, 2, block.data(), 1, 2);
+    Fluid().fluid_synth_write_s16(synth_, kBlockFrames, block.data(), 0, 2, block.data(), 1, 2);
     const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
     device_->Queue(std::span(bytes, block.size() * 2), kMidiTag, Repeat::kOnce);
-    const bool active = fluid_synth_get_active_voice_count(synth_) > 0;
+    const bool active = Fluid().fluid_synth_get_active_voice_count(synth_) > 0;
     lock.lock();
     if (!active && sends_ == seen) sounding_ = false;
     clock += kBlockTime;
