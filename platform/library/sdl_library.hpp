@@ -21,10 +21,11 @@ namespace platform {
   F(SDL_GetDisplayBounds) F(SDL_GetDisplayUsableBounds) F(SDL_GetError) \
   F(SDL_GetGlobalMouseState) F(SDL_GetModState) F(SDL_GetMouseState) \
   F(SDL_GetNumAudioDevices) F(SDL_GetRenderTarget) F(SDL_GetWindowPosition) \
-  F(SDL_GetWindowWMInfo) F(SDL_InitSubSystem) F(SDL_OpenAudioDevice) F(SDL_PauseAudioDevice) \
-  F(SDL_PollEvent) F(SDL_PushEvent) F(SDL_QuitSubSystem) F(SDL_RaiseWindow) \
+  F(SDL_GetWindowWMInfo) F(SDL_InitSubSystem) F(SDL_MinimizeWindow) F(SDL_OpenAudioDevice) \
+  F(SDL_PauseAudioDevice) \
+  F(SDL_PollEvent) F(SDL_PumpEvents) F(SDL_PushEvent) F(SDL_QuitSubSystem) F(SDL_RaiseWindow) \
   F(SDL_RegisterEvents) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderFillRect) \
-  F(SDL_RenderPresent) F(SDL_SetClipboardText) F(SDL_SetHint) F(SDL_SetRenderDrawColor) \
+  F(SDL_RenderPresent) F(SDL_RestoreWindow) F(SDL_SetClipboardText) F(SDL_SetHint) F(SDL_SetRenderDrawColor) \
   F(SDL_SetRenderTarget) F(SDL_SetSurfaceBlendMode) F(SDL_SetTextureBlendMode) \
   F(SDL_SetTextureColorMod) F(SDL_SetWindowMaximumSize) F(SDL_SetWindowMinimumSize) \
   F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_UpdateTexture) F(SDL_UpperBlit) \

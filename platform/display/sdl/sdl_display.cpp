@@ -57,11 +57,11 @@ class SdlDisplay : public Display, public MessageSource {
   // SDL restores only a window it knows is minimised: the manager's answer is read first.
   void SetWindowState(WindowState state) override {
     if (state == WindowState::kHidden) {
-      SDL_MinimizeWindow(window_);
+      Sdl().SDL_MinimizeWindow(window_);
       return;
     }
-    SDL_PumpEvents();
-    SDL_RestoreWindow(window_);
+    Sdl().SDL_PumpEvents();
+    Sdl().SDL_RestoreWindow(window_);
   }
 
   void SetPicture(const Picture* picture, int x, int y) override;
