@@ -66,6 +66,11 @@ void StartMagnifiedLine() {
   m.has_font = CurrentDisplay().MakeMagnifiedFont(m.settings.factor);
 }
 
+int MagnifiedRowsCovered() {
+  const MagnifierState& m = Magnifier();
+  return m.has_font ? m.settings.factor : 0;
+}
+
 MagnifiedView ViewAround(std::string_view text, int position, int first, int factor) {
   const int cursor = std::max(position, 1);
   const int width = kColumns / std::max(factor, 1);

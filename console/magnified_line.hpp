@@ -22,6 +22,10 @@ MagnifierSettings ReadMagnifierSettings();
 // window make the enlarged font. Without the font the line is never drawn.
 void StartMagnifiedLine();
 
+// How many rows from the top of the window the line covers while it shows: its factor, 0 when
+// it is off or the window cannot enlarge its font.
+int MagnifiedRowsCovered();
+
 // What the line shows of a text with the cursor at `position` (1-based): the 80 div factor
 // characters from index `first` (1-based, padded with blanks), the cursor at index `cursor`
 // of `shown` (0-based). `first` comes from the last call, so the view scrolls only as far as

@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
+#include "console/magnified_line.hpp"
 #include "console/review_hooks.hpp"
 #include "console/speech_front.hpp"
 
@@ -204,6 +205,14 @@ void MenuCreate(int left, int top, int right, int bottom) {
   Menu m;
   m.left = std::max(left, 1);
   m.top = std::max(top, 1);
+  // The magnified line is drawn over the window's first rows while the menu runs: a menu that
+  // starts under it moves down below it, as many rows as it had where the grid allows.
+  const int covered = MagnifiedRowsCovered();
+  bottom = std::min(bottom, kRows);
+  if (m.top <= covered) {
+    bottom += covered + 1 - m.top;
+    m.top = covered + 1;
+  }
   m.width = std::max(std::min(right, kColumns) - m.left + 1, 0);
   m.rows = std::max(std::min(bottom, kRows) - m.top + 1, 0);
   m.saved_attribute = CurrentAttribute();

@@ -204,6 +204,42 @@ TEST_F(MagnifiedLineTest, TheMenuShowsTheCurrentItemFromItsStart) {
   EXPECT_FALSE(window->lines.back());
 }
 
+// The strip covers the window's first `factor` rows: a menu that starts there moves below it,
+// keeping its rows where the grid has them, so that no item is ever drawn under the strip.
+TEST_F(MagnifiedLineTest, AMenuUnderTheStripMovesBelowIt) {
+  struct Case {
+    const char* ini;
+    int top, bottom;      // as created
+    int first_row;        // where the first item shows
+    int last_item_shown;  // 1-based, in the last row of the menu
+    int last_row;
+  } cases[] = {
+      {"AMPLIACAO=4\r\n", 1, 25, 5, 21, 25},   // the whole height: the rows under the strip go
+      {"AMPLIACAO=8\r\n", 1, 3, 9, 3, 11},     // a short menu keeps its three rows
+      {"AMPLIACAO=10\r\n", 2, 80, 11, 15, 25},  // a bottom past the grid
+      {"AMPLIACAO=3\r\n", 7, 80, 7, 19, 25},    // already below the strip: where it was
+      {"", 1, 25, 1, 25, 25},                   // no magnified line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    ResetMagnifiedLineForTests();
+    Start(c.ini);
+    MenuCreate(1, c.top, 30, c.bottom);
+    for (int i = 1; i <= 30; ++i) MenuAdd("item " + std::to_string(i));
+    MenuDraw(MenuSpeech::kSilent);
+    EXPECT_EQ(RowText(c.first_row).substr(0, 7), "item 1 ");
+    for (int row = 1; row < c.first_row; ++row) {
+      EXPECT_EQ(RowText(row).find("item"), std::string::npos) << "row " << row;
+    }
+    const std::string last = "item " + std::to_string(c.last_item_shown);
+    EXPECT_EQ(RowText(c.last_row).substr(0, last.size() + 1), last + " ");
+    if (c.last_row < 25) {
+      EXPECT_EQ(RowText(c.last_row + 1).find("item"), std::string::npos);
+    }
+    MenuFree();
+  }
+}
+
 // The review shows its row without the leading blanks, the review column's place in it marked.
 TEST_F(MagnifiedLineTest, TheReviewShowsItsRowWithoutLeadingBlanks) {
   MagnifyingDisplay* window = Start("AMPLIACAO=4\r\n");
