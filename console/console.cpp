@@ -15,7 +15,6 @@
 #include "console/colours.hpp"
 #include "console/console_state.hpp"
 #include "console/settings.hpp"
-#include "console/speech_front.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -198,7 +197,7 @@ void WriteText(std::string_view bytes) {
   State().grid.Write(bytes, view);
   Present();
   for (const char c : bytes) {
-    if (c == kBell) Beep();
+    if (c == kBell && Hooks().bell) Hooks().bell();
   }
 }
 

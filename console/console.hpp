@@ -95,6 +95,8 @@ struct WindowHooks {
   std::function<void(int row)> row_shown;
   // The user closed the window: the keys typed are dropped before the program ends.
   std::function<void()> closing;
+  // The bell byte (7) was written: a short tone through the program's audio device.
+  std::function<void()> bell;
 };
 void SetWindowHooks(WindowHooks hooks);
 

@@ -27,6 +27,7 @@ void ConnectConsole() {
   };
   hooks.row_shown = BrailleShowRow;
   hooks.closing = DiscardQueuedKeys;
+  hooks.bell = Beep;
   SetWindowHooks(std::move(hooks));
   UseChordKeyboard(&BrailleChords());
   platform::Messages().AddListener(platform::MessageId::kBrailleKey, QueueBrailleKey);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/number_words.hpp"
+#include "console/speech_log.hpp"
 #include "platform/power/power_status.hpp"
 
 namespace console {
@@ -44,7 +45,6 @@ void Pause(int milliseconds);  // silence on the audio device, none while a key 
 void SkipSpeechPauses();
 void Click();
 void Buzz();  // also throws away the keys typed ahead
-void Beep();  // the bell (byte 7 written): a short tone, not waited for, logged "S beep"
 
 void WriteAndSpeak(std::string_view text);      // write to the console, then speak
 void WriteLineAndSpeak(std::string_view text);  // the same, then a line end
@@ -63,9 +63,5 @@ void SpeakPowerStatus(const platform::PowerStatus& status);
 void DialText(std::string_view text);  // touch tones for digits, "#" and "*"; "," waits 1 s
 void OpenWord(std::string_view word);  // a web address or a file, with its program
 
-// Where each thing said is logged for tests (ORAVEN_SPEECH_LOG): one UTF-8 line per item.
-void LogSpeech(char kind, std::string_view text);
-// Tests in the same process see every logged item (Windows-1252) here; nullptr stops.
-void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> observer);
 
 }  // namespace console

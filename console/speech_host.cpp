@@ -10,8 +10,8 @@
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
+#include "console/speech_log.hpp"
 #include "console/settings.hpp"
-#include "console/speech_front.hpp"
 #include "console/wave_output.hpp"
 #include "platform/text/codepage.hpp"
 #include "speech/speech_host.hpp"

@@ -8,4 +8,6 @@ namespace console {
 // repeat).
 void InstallSpeechHost();
 
+void Beep();  // the bell (byte 7 written): a short tone, not waited for, logged "S beep"
+
 }  // namespace console

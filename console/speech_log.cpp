@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "console/speech_front.hpp"
+#include "console/speech_log.hpp"
 #include "platform/program_events.hpp"
 #include "platform/text/codepage.hpp"
 
