@@ -277,7 +277,8 @@ TEST(TerminalBackendTest, CursorAndEditingKeysReadAsInTheWindowWhateverTerm) {
     const std::string log = (home.path() / "fala.txt").string();
     const std::string h = home.path().string();
     testing_support::InstallVoiceData(home.path());
-    Tmux tmux;
+    // A server of its own per TERM: the last one may still be ending after kill-server.
+    Tmux tmux(std::string("oraven-keys-") + term);
     tmux.Run("new-session -d -x 100 -y 30 'env TERM=" + std::string(term) + " HOME=" + h +
              " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h + " ORAVEN_C=" + h +
              " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null ORAVEN_SPEECH_LOG=" + log + " " +
@@ -302,9 +303,13 @@ TEST(TerminalBackendTest, CursorAndEditingKeysReadAsInTheWindowInAnXterm) {
   const std::string xdotool = "DISPLAY=" + x.Name() + " xdotool ";
   // The program retitles its window: it is found by its class. xterm takes no synthetic
   // events, so the keys go through the server's test extension to the focused window.
-  const std::string window = Output(xdotool + "search --sync --class xterm | head -1");
+  // Only a mapped window takes the focus: search for a visible one and ask until it has it.
+  const std::string window = Output(xdotool + "search --sync --onlyvisible --class xterm | head -1");
   ASSERT_FALSE(window.empty());
-  Output(xdotool + "windowfocus --sync " + window);
+  ASSERT_TRUE(Eventually([&] {
+    Output(xdotool + "windowfocus " + window + " 2>/dev/null");
+    return Output(xdotool + "getwindowfocus") == window;
+  }));
   ExpectKeysRead(log, [&](const TypedKey& key) { Output(xdotool + "key " + key.xdotool); });
   kill(xterm, SIGTERM);
   WaitFor(xterm, 10s);

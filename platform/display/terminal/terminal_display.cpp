@@ -103,6 +103,9 @@ class TerminalDisplay : public Display, public MessageSource {
   int cursor_row_ = 0;
   bool after_escape_ = false;
   bool released_ = false;
+  // While a program has the terminal, its keys are its own and the screen is its own: the
+  // console neither reads standard input nor draws until it takes the terminal back.
+  bool lent_ = false;
 };
 
 void TerminalDisplay::Release() {
@@ -140,7 +143,8 @@ std::string TerminalDisplay::ShownText() const {
 
 // The program gets the terminal in its normal modes, as a shell would hand it over.
 void TerminalDisplay::LendTerminal() {
-  if (screen_ == nullptr || released_) return;
+  if (screen_ == nullptr || released_ || lent_) return;
+  lent_ = true;
   def_prog_mode();
   endwin();
   RestoreTerminalNow();
@@ -149,7 +153,8 @@ void TerminalDisplay::LendTerminal() {
 // Back to full-screen mode; the whole screen is drawn anew on the next refresh, whatever the
 // program left on it.
 void TerminalDisplay::TakeTerminalBack() {
-  if (screen_ == nullptr || released_) return;
+  if (screen_ == nullptr || released_ || !lent_) return;
+  lent_ = false;
   reset_prog_mode();
   keypad(pad_, TRUE);
   mousemask(kMouseButtons, nullptr);
@@ -257,7 +262,7 @@ void TerminalDisplay::SetTitle(std::string_view title) {
 // A terminal shorter than the console shows the rows around the cursor, so that the row being
 // written and read is always the one on screen.
 void TerminalDisplay::Present() {
-  if (released_) return;
+  if (released_ || lent_) return;
   const int shown_rows = std::min(LINES, kRows);
   const int shown_columns = std::min(COLS, kColumns);
   if (shown_rows <= 0 || shown_columns <= 0) return;
@@ -298,10 +303,10 @@ void TerminalDisplay::ReadOne(wint_t character, int status) {
 
 // An Esc followed at once by another key is Alt with that key; an Esc alone is the Esc key.
 void TerminalDisplay::Poll() {
-  if (released_) return;
   char drained[64];
   while (::read(wake_pipe_[0], drained, sizeof drained) > 0) {
   }
+  if (released_ || lent_) return;
   wint_t character = 0;
   for (int status; (status = wget_wch(pad_, &character)) != ERR;) {
     if (status == OK && character == 27) {
@@ -318,8 +323,9 @@ void TerminalDisplay::Poll() {
 }
 
 void TerminalDisplay::WaitFor(std::chrono::milliseconds timeout) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-  ::poll(fds, 2, static_cast<int>(timeout.count()));  // a resize signal also ends it
+  pollfd fds[2] = {{wake_pipe_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  const nfds_t watched = released_ || lent_ ? 1 : 2;
+  ::poll(fds, watched, static_cast<int>(timeout.count()));  // a resize signal also ends it
 }
 
 }  // namespace
