@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "build_paths.hpp"
 #include "speech/brevo/brevo_driver.hpp"
 #include "speech/brevo/brevo_engine.hpp"
 #include "speech/engine_switch.hpp"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "platform/espeak/espeak_phonemes.hpp"
 #include "platform/text/codepage.hpp"
 #include "speech/brevo/pronunciation.hpp"

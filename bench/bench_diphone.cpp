@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "build_paths.hpp"
 #include "speech/diphone/diphone_index.hpp"
 #include "speech/diphone/exception_words.hpp"
 #include "speech/diphone/letter_rules.hpp"

@@ -31,13 +31,20 @@ namespace fs = std::filesystem;
 using commands::guide::Guide;
 
 constexpr int kChannels = 5000;
-constexpr int kPerChannel = 300;  // 1.5 million programmes
+constexpr int kPerChannel = 300;     // 1.5 million programmes
 constexpr int kSliceChannels = 500;  // the python comparison: a tenth
 
-const char* const kTitles[] = {"Bob Esponja", "Intervalo Comercial", "NickCine", "Os Casagrandes",
-                               "Osmar, A Primeira Fatia do P\xC3\xA3o de Forma", "Jornal Nacional",
-                               "Novela das nove", "\xD9\x86\xD8\xB4\xD8\xB1\xD8\xA9 \xD8\xA7\xD9\x84\xD8\xA3\xD8\xAE\xD8\xA8\xD8\xA7\xD8\xB1",
-                               "Futebol ao vivo", "Sess\xC3\xA3o da tarde"};
+const char* const kTitles[] = {
+    "Bob Esponja",
+    "Intervalo Comercial",
+    "NickCine",
+    "Os Casagrandes",
+    "Osmar, A Primeira Fatia do P\xC3\xA3o de Forma",
+    "Jornal Nacional",
+    "Novela das nove",
+    "\xD9\x86\xD8\xB4\xD8\xB1\xD8\xA9 \xD8\xA7\xD9\x84\xD8\xA3\xD8\xAE\xD8\xA8\xD8\xA7\xD8\xB1",
+    "Futebol ao vivo",
+    "Sess\xC3\xA3o da tarde"};
 
 std::string Time(int64_t utc) {
   time_t t = static_cast<time_t>(utc);
@@ -53,11 +60,15 @@ std::string Time(int64_t utc) {
 // a description.
 void Generate(const std::string& path, int channels, int64_t origin) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
-  std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-             "<tv generator-info-name=\"bench\">\n", out);
+  std::fputs(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+      "<tv generator-info-name=\"bench\">\n",
+      out);
   for (int c = 0; c < channels; ++c) {
-    std::fprintf(out, "<channel id=\"c%d.br\"><display-name lang=\"pt\">Canal %d</display-name>"
-                 "</channel>\n", c, c);
+    std::fprintf(out,
+                 "<channel id=\"c%d.br\"><display-name lang=\"pt\">Canal %d</display-name>"
+                 "</channel>\n",
+                 c, c);
   }
   std::string line;
   for (int c = 0; c < channels; ++c) {
@@ -135,7 +146,9 @@ void BM_IndexGuide200MB(benchmark::State& state) {
   }
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_IndexGuide200MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+BENCHMARK(BM_IndexGuide200MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 void BM_ReloadIndex(benchmark::State& state) {
@@ -227,8 +240,7 @@ void BM_IndexSlice20MB(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_IndexSlice20MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
-    ->Iterations(1);
+BENCHMARK(BM_IndexSlice20MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 
 // Debian's python3 streaming the same slice: programmes per channel, sorted by start.
 void BM_PythonIterparseSlice20MB(benchmark::State& state) {
@@ -238,11 +250,13 @@ void BM_PythonIterparseSlice20MB(benchmark::State& state) {
       "by = {}\n"
       "for ev, el in ET.iterparse(sys.argv[1]):\n"
       "    if el.tag == 'programme':\n"
-      "        by.setdefault(el.get('channel'), []).append((el.get('start'), el.findtext('title')))\n"
+      "        by.setdefault(el.get('channel'), []).append((el.get('start'), "
+      "el.findtext('title')))\n"
       "        el.clear()\n"
       "n = 0\n"
       "for v in by.values(): v.sort(); n += len(v)\n"
-      "sys.exit(0 if n == " + std::to_string(kSliceChannels * kPerChannel) + " else 3)\n";
+      "sys.exit(0 if n == " +
+      std::to_string(kSliceChannels * kPerChannel) + " else 3)\n";
   double cpu = 0;
   for (auto _ : state) {
     const double before = CpuSeconds(RUSAGE_CHILDREN);

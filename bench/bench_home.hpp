@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "build_paths.hpp"
+
 namespace bench_support {
 
 class BenchHome {

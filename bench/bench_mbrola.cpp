@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tools/mbrola/mbrola_binding.hpp"
 
 namespace {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,12 +236,14 @@ std::string DistinctGroups(int64_t entries) {
 }
 
 double PythonGroupsSeconds(const std::string& playlist) {
-  const fs::path file = fs::temp_directory_path() / ("oraven-bench-groups-" + std::to_string(getpid()));
+  const fs::path file =
+      fs::temp_directory_path() / ("oraven-bench-groups-" + std::to_string(getpid()));
   std::ofstream(file, std::ios::binary) << playlist;
   const std::string command =
       "/usr/bin/python3 -c \"import sys\ng={}\nfor l in open(sys.argv[1],encoding='utf-8'):\n"
       " i=l.find('group-title=')\n if i>=0: g.setdefault(l[i+13:l.find(chr(34),i+13)],len(g))\n"
-      "print(len(g))\" " + file.string() + " > /dev/null";
+      "print(len(g))\" " +
+      file.string() + " > /dev/null";
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_home.hpp"
+#include "build_paths.hpp"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
-// LISTA [name] CRIA / APAGA / TAMANHO / ITEM / ADICIONA / DELETA / PROCURA over the interpreter's 20
-// named lists. Names are the exact text between the brackets; the first free slot is used.
+// LISTA [name] CRIA / APAGA / TAMANHO / ITEM / ADICIONA / DELETA / PROCURA over the interpreter's
+// 20 named lists. Names are the exact text between the brackets; the first free slot is used.
 #include "commands/list_commands.hpp"
 
 #include <algorithm>

@@ -21,7 +21,9 @@ std::map<std::string, platform::FileDescriptor>& HeldLocks() {
   return held;
 }
 
-void ReleaseAll(State&) { HeldLocks().clear(); }
+void ReleaseAll(State&) {
+  HeldLocks().clear();
+}
 
 void ReleaseAtRunEnd() {
   static const bool registered = (interpreter::AtRunEnd(ReleaseAll), true);
@@ -76,6 +78,8 @@ constexpr interpreter::CommandEntry kLockCommands[] = {
     {"DESTRAVA", Destrava},
 };
 
-interpreter::CommandFamily LockCommands() { return kLockCommands; }
+interpreter::CommandFamily LockCommands() {
+  return kLockCommands;
+}
 
 }  // namespace commands

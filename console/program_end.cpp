@@ -15,7 +15,7 @@ namespace {
 struct EndState {
   std::vector<std::function<void()>> hooks;
   bool finished = false;
-  int exit_status = 0;  // what closing the window ends the program with
+  int exit_status = 0;     // what closing the window ends the program with
   int pending_signal = 0;  // a signal that came while the hooks ran: the end is its
 };
 

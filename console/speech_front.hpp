@@ -63,5 +63,4 @@ void SpeakPowerStatus(const platform::PowerStatus& status);
 void DialText(std::string_view text);  // touch tones for digits, "#" and "*"; "," waits 1 s
 void OpenWord(std::string_view word);  // a web address or a file, with its program
 
-
 }  // namespace console

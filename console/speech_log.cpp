@@ -1,10 +1,11 @@
 // The speech log seam (ORAVEN_SPEECH_LOG): one UTF-8 line per thing handed to a voice.
+#include "console/speech_log.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
-#include "console/speech_log.hpp"
 #include "platform/program_events.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -49,7 +50,8 @@ void ObserveSpeechLog(std::function<void(char kind, std::string_view text)> obse
 
 void LogSpeech(char kind, std::string_view text) {
   if (Observer()) Observer()(kind, text);
-  platform::NoteProgramEvent(platform::EventSource::kSpeechLog, std::string(1, kind) + " " + std::string(text));
+  platform::NoteProgramEvent(platform::EventSource::kSpeechLog,
+                             std::string(1, kind) + " " + std::string(text));
   std::FILE* log = SpeechLog();
   if (log == nullptr) return;
   const std::string line = std::string(1, kind) + " " + platform::Cp1252ToUtf8(text) + "\n";

@@ -43,7 +43,9 @@ bool& PausesSkipped() {
 
 }  // namespace
 
-void SkipSpeechPauses() { PausesSkipped() = true; }
+void SkipSpeechPauses() {
+  PausesSkipped() = true;
+}
 
 // Silence queued behind the sound before it and waited for as that sound is (the device's
 // block reports end the wait, a key cuts it), rather than slept through beside it.

@@ -29,7 +29,8 @@ EventBoard& Board() {
 void NoteProgramEvent(EventSource source, std::string_view text) {
   EventBoard& board = Board();
   std::lock_guard lock(board.mutex);
-  board.events.push_back({++board.last, std::chrono::steady_clock::now(), source, std::string(text)});
+  board.events.push_back(
+      {++board.last, std::chrono::steady_clock::now(), source, std::string(text)});
   if (board.events.size() > kKeptEvents) board.events.pop_front();
 }
 

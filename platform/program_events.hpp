@@ -16,7 +16,8 @@ struct ProgramEvent {
   uint64_t number = 0;  // counts from 1 in the order the events were noted
   std::chrono::steady_clock::time_point when;
   EventSource source = EventSource::kSpeechLog;
-  std::string text;  // Windows-1252: a speech-log line ("T Olá", "M c:\som.wav"), or "sound started"
+  std::string
+      text;  // Windows-1252: a speech-log line ("T Olá", "M c:\som.wav"), or "sound started"
 };
 
 // The media event noted when the first samples of a sound played by a media device reach

@@ -44,14 +44,22 @@ std::string Fill(std::string_view pattern, int64_t start, int64_t stop, int64_t 
     std::string_view name;
     std::string value;
   } const placeholders[] = {
-      {"${start}", std::to_string(start)},   {"${end}", std::to_string(stop)},
-      {"${timestamp}", std::to_string(now)}, {"{utcend}", std::to_string(stop)},
-      {"{utc}", std::to_string(start)},      {"{start}", std::to_string(start)},
-      {"{end}", std::to_string(stop)},       {"{lutc}", std::to_string(now)},
-      {"{now}", std::to_string(now)},        {"{duration}", std::to_string(stop - start)},
-      {"{offset}", std::to_string(now - start)}, {"{Y}", std::to_string(parts[0])},
-      {"{m}", two(parts[1])},                {"{d}", two(parts[2])},
-      {"{H}", two(parts[3])},                {"{M}", two(parts[4])},
+      {"${start}", std::to_string(start)},
+      {"${end}", std::to_string(stop)},
+      {"${timestamp}", std::to_string(now)},
+      {"{utcend}", std::to_string(stop)},
+      {"{utc}", std::to_string(start)},
+      {"{start}", std::to_string(start)},
+      {"{end}", std::to_string(stop)},
+      {"{lutc}", std::to_string(now)},
+      {"{now}", std::to_string(now)},
+      {"{duration}", std::to_string(stop - start)},
+      {"{offset}", std::to_string(now - start)},
+      {"{Y}", std::to_string(parts[0])},
+      {"{m}", two(parts[1])},
+      {"{d}", two(parts[2])},
+      {"{H}", two(parts[3])},
+      {"{M}", two(parts[4])},
       {"{S}", two(parts[5])},
   };
   std::string out;

@@ -16,7 +16,9 @@ constexpr uint64_t kLengthMask = (uint64_t{1} << kLengthBits) - 1;
 constexpr int64_t kDay = 24 * 3600;
 constexpr int64_t kUnknownLength = 3600;  // the last programme without a stop
 
-size_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+size_t HashText(std::string_view text) {
+  return std::hash<std::string_view>{}(text);
+}
 
 std::string LowerId(std::string_view id) {
   std::string lower(id);
@@ -85,9 +87,8 @@ long Guide::FirstFrom(size_t channel, int64_t since) const {
   const auto begin = programmes_.begin() + c.first_programme;
   const auto end = begin + c.programme_count;
   // Stops ascend with starts (overlaps were cut), so the first stop after `since` is it.
-  const auto found = std::upper_bound(begin, end, since, [](int64_t t, const Programme& p) {
-    return t < p.stop;
-  });
+  const auto found =
+      std::upper_bound(begin, end, since, [](int64_t t, const Programme& p) { return t < p.stop; });
   return found == end ? kNone : static_cast<long>(found - programmes_.begin());
 }
 
@@ -96,9 +97,8 @@ long Guide::Next(size_t channel, int64_t now) const {
   const GuideChannel& c = channels_[channel];
   const auto begin = programmes_.begin() + c.first_programme;
   const auto end = begin + c.programme_count;
-  const auto found = std::upper_bound(begin, end, now, [](int64_t t, const Programme& p) {
-    return t < p.start;
-  });
+  const auto found =
+      std::upper_bound(begin, end, now, [](int64_t t, const Programme& p) { return t < p.start; });
   return found == end ? kNone : static_cast<long>(found - programmes_.begin());
 }
 
@@ -127,8 +127,9 @@ std::vector<size_t> Guide::Search(std::string_view words, int64_t now, size_t li
     (p.start < now + kDay ? soon : later).push_back(i);
   }
   const auto by_start = [this](size_t a, size_t b) {
-    return programmes_[a].start != programmes_[b].start ? programmes_[a].start < programmes_[b].start
-                                                        : a < b;
+    return programmes_[a].start != programmes_[b].start
+               ? programmes_[a].start < programmes_[b].start
+               : a < b;
   };
   std::sort(soon.begin(), soon.end(), by_start);
   std::sort(later.begin(), later.end(), by_start);
@@ -203,10 +204,10 @@ void GuideBuilder::Programme(const platform::XmltvProgramme& programme) {
 
 Guide GuideBuilder::Finish() {
   auto& all = guide_.programmes_;
-  std::stable_sort(all.begin(), all.end(), [](const commands::guide::Programme& a,
-                                              const commands::guide::Programme& b) {
-    return a.channel != b.channel ? a.channel < b.channel : a.start < b.start;
-  });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const commands::guide::Programme& a, const commands::guide::Programme& b) {
+                     return a.channel != b.channel ? a.channel < b.channel : a.start < b.start;
+                   });
   // One pass keeps each channel's run gapless in order: a repeated start is dropped, a stop
   // missing, before its start or past the next start becomes that next start.
   size_t kept = 0;

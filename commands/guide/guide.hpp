@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -86,8 +86,7 @@ class Guide {
 
   // The guide channel of a playlist entry: by tvg-id, else tvg-name, else the entry's name
   // against the display names (see ChannelKey); kNone when none matches.
-  long FindChannel(std::string_view tvg_id, std::string_view tvg_name,
-                   std::string_view name) const;
+  long FindChannel(std::string_view tvg_id, std::string_view tvg_name, std::string_view name) const;
   // The programme of `channel` on at `now`, or kNone.
   long OnNow(size_t channel, int64_t now) const;
   // The first programme of `channel` that starts after `now`, or kNone.

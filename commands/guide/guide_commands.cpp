@@ -1,6 +1,6 @@
-// GUIA CARREGA / ESPERA / ESTADO / IDADE / FECHA / CANAL / AGORA / PROXIMO / RESUMO / DADO / PROGRAMAS / NOAR /
-// BUSCA / ENDERECO. Channels and programmes are numbered from 1 (0: none); a programme number stays
-// valid until the next guide is loaded.
+// GUIA CARREGA / ESPERA / ESTADO / IDADE / FECHA / CANAL / AGORA / PROXIMO / RESUMO / DADO /
+// PROGRAMAS / NOAR / BUSCA / ENDERECO. Channels and programmes are numbered from 1 (0: none); a
+// programme number stays valid until the next guide is loaded.
 #include "commands/guide/guide_commands.hpp"
 
 #include <algorithm>
@@ -28,9 +28,13 @@ using interpreter::Text;
 constexpr int64_t kDaySeconds = 24 * 3600;
 constexpr size_t kSearchLimit = 300;
 
-const Guide* Current() { return Guides().Current(); }
+const Guide* Current() {
+  return Guides().Current();
+}
 
-void Put(State& state, int slot, std::string_view text) { state.Variable(slot) = Text(text); }
+void Put(State& state, int slot, std::string_view text) {
+  state.Variable(slot) = Text(text);
+}
 void Put(State& state, int slot, int64_t number) {
   state.Variable(slot) = Text(interpreter::Decimal(number));
 }
@@ -91,7 +95,8 @@ bool Age(State& state, std::string_view args) {
 bool Wait(State& state, std::string_view args) {
   int32_t ms;
   if (!interpreter::TakeIntegerOperand(state, args, ms) || !args.empty()) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
   platform::Messages().PumpAll();
   while (Guides().Loading() && !console::KeyWaiting()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -143,8 +148,9 @@ bool AskChannel(State& state, std::string_view args, Which which) {
   }
   const int64_t now = platform::NowUtcSeconds();
   if (which == Which::kSentence) {
-    Put(state, slot, Current() != nullptr ? guide::NowAndNext(*Current(), channel, now)
-                                          : guide::NowAndNext(Guide(), guide::kNone, now));
+    Put(state, slot,
+        Current() != nullptr ? guide::NowAndNext(*Current(), channel, now)
+                             : guide::NowAndNext(Guide(), guide::kNone, now));
     return true;
   }
   long found = guide::kNone;
@@ -157,7 +163,9 @@ bool AskChannel(State& state, std::string_view args, Which which) {
 
 std::string FieldOf(const Guide& g, size_t index, std::string_view field) {
   const guide::Programme& p = g.At(index);
-  const auto is = [&](std::string_view name) { return interpreter::StartsWithFolded(field, name) && field.size() == name.size(); };
+  const auto is = [&](std::string_view name) {
+    return interpreter::StartsWithFolded(field, name) && field.size() == name.size();
+  };
   if (is("TITULO")) return std::string(g.Text(p.title));
   if (is("SUBTITULO")) return std::string(g.Text(p.sub_title));
   if (is("DESCRICAO")) return std::string(g.Text(p.desc));
@@ -179,12 +187,12 @@ bool Field(State& state, std::string_view args) {
   int slot;
   int32_t number;
   if (!interpreter::TakeTarget(state, args, slot) ||
-      !interpreter::TakeIntegerOperand(state, args, number) || Current() == nullptr ||
-      number < 1 || static_cast<size_t>(number) > Current()->ProgrammeCount()) {
+      !interpreter::TakeIntegerOperand(state, args, number) || Current() == nullptr || number < 1 ||
+      static_cast<size_t>(number) > Current()->ProgrammeCount()) {
     return false;
   }
-  const std::string value = FieldOf(*Current(), static_cast<size_t>(number - 1),
-                                    interpreter::Trim(args));
+  const std::string value =
+      FieldOf(*Current(), static_cast<size_t>(number - 1), interpreter::Trim(args));
   if (value == "\x01") return false;
   Put(state, slot, value);
   return true;
@@ -238,7 +246,8 @@ bool OnAir(State& state, std::string_view args) {
     }
     const long on = Current()->OnNow(number - 1, now);
     if (on == guide::kNone) continue;
-    std::string item(i < names->items.size() ? names->items[i].view() : Current()->DisplayName(number - 1));
+    std::string item(i < names->items.size() ? names->items[i].view()
+                                             : Current()->DisplayName(number - 1));
     item += ": ";
     item += Current()->Text(Current()->At(on).title);
     out->items.emplace_back(item);
@@ -258,7 +267,8 @@ bool Search(State& state, std::string_view args) {
   out->items.clear();
   numbers->items.clear();
   if (Current() == nullptr) return true;
-  for (const size_t found : Current()->Search(words.view(), platform::NowUtcSeconds(), kSearchLimit)) {
+  for (const size_t found :
+       Current()->Search(words.view(), platform::NowUtcSeconds(), kSearchLimit)) {
     out->items.emplace_back(guide::SearchItem(*Current(), found));
     numbers->items.emplace_back(interpreter::Decimal(static_cast<int64_t>(found + 1)));
   }

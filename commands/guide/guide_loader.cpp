@@ -31,7 +31,9 @@ platform::Result<Guide> LoadKept(const std::string& guide_path,
 
 }  // namespace
 
-std::string IndexPathOf(const std::string& guide) { return guide + ".idx"; }
+std::string IndexPathOf(const std::string& guide) {
+  return guide + ".idx";
+}
 
 platform::Result<Guide> LoadGuideFiles(const LoadRequest& request,
                                        const platform::XmltvProgress& progress) {
@@ -95,7 +97,8 @@ void GuideService::StartWorker(const LoadRequest& request) {
   worker_ = std::thread([this, request] {
     int reported = -1;
     const platform::XmltvProgress progress = [&](uint64_t done, uint64_t total) {
-      const int percent = total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(99, done * 100 / total));
+      const int percent =
+          total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(99, done * 100 / total));
       if (percent != reported) {
         reported = percent;
         platform::Messages().Post({platform::MessageId::kGuideLoad, percent, 0});

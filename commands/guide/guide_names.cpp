@@ -16,7 +16,9 @@ constexpr std::array<char, 256> MakeFoldTable() {
       "\xC0\xC1\xC2\xC3\xC4\xC5\xE0\xE1\xE2\xE3\xE4\xE5\xC7\xE7\xC8\xC9\xCA\xCB\xE8\xE9\xEA\xEB"
       "\xCC\xCD\xCE\xCF\xEC\xED\xEE\xEF\xD1\xF1\xD2\xD3\xD4\xD5\xD6\xD8\xF2\xF3\xF4\xF5\xF6\xF8"
       "\xD9\xDA\xDB\xDC\xF9\xFA\xFB\xFC\xDD\xFD\xFF\x9F\x8A\x9A\x8E\x9E";
-  constexpr std::string_view to = "aaaaaaaaaaaacceeeeeeeeiiiiiiiinnoooooooooooouuuuuuuuyyyyssz" "z";
+  constexpr std::string_view to =
+      "aaaaaaaaaaaacceeeeeeeeiiiiiiiinnoooooooooooouuuuuuuuyyyyssz"
+      "z";
   static_assert(from.size() == to.size());
   for (size_t i = 0; i < from.size(); ++i) {
     table[static_cast<uint8_t>(from[i])] = to[i];
@@ -32,9 +34,9 @@ bool IsWordByte(char c) {
 
 // Marks of picture quality, codec or frame rate that playlists add and guides leave out.
 bool IsQualityMark(std::string_view word) {
-  static constexpr std::string_view kMarks[] = {"hd",  "fhd",  "uhd",  "sd",   "hq",   "4k",
-                                                "8k",  "hevc", "h264", "h265", "fullhd", "50fps",
-                                                "60fps", "hdr"};
+  static constexpr std::string_view kMarks[] = {"hd",     "fhd",   "uhd",   "sd",   "hq",
+                                                "4k",     "8k",    "hevc",  "h264", "h265",
+                                                "fullhd", "50fps", "60fps", "hdr"};
   for (const std::string_view mark : kMarks) {
     if (word == mark) return true;
   }

@@ -38,8 +38,15 @@ std::string SpokenClock(int64_t utc) {
 }
 
 std::string WeekdayName(int64_t utc) {
-  static const char* const kNames[] = {"domingo", "segunda", "ter\xE7" "a", "quarta",
-                                       "quinta",  "sexta",   "s\xE1" "bado"};
+  static const char* const kNames[] = {"domingo",
+                                       "segunda",
+                                       "ter\xE7"
+                                       "a",
+                                       "quarta",
+                                       "quinta",
+                                       "sexta",
+                                       "s\xE1"
+                                       "bado"};
   return kNames[platform::ToLocalTime(utc).weekday % 7];
 }
 
@@ -54,8 +61,10 @@ std::string NowAndNext(const Guide& guide, long channel, int64_t now) {
            ".";
   }
   const Programme& p = guide.At(static_cast<size_t>(on));
-  std::string out = "Agora: " + std::string(guide.Text(p.title)) + ", at\xE9 " + SpokenClock(p.stop) + ".";
-  if (next != kNone) out += " Depois: " + std::string(guide.Text(guide.At(static_cast<size_t>(next)).title)) + ".";
+  std::string out =
+      "Agora: " + std::string(guide.Text(p.title)) + ", at\xE9 " + SpokenClock(p.stop) + ".";
+  if (next != kNone)
+    out += " Depois: " + std::string(guide.Text(guide.At(static_cast<size_t>(next)).title)) + ".";
   return out;
 }
 
@@ -64,7 +73,11 @@ std::string Details(const Guide& guide, size_t programme) {
   std::string out;
   AppendSentence(out, guide.Text(p.title));
   AppendSentence(out, guide.Text(p.sub_title));
-  if (p.episode != 0) AppendSentence(out, "Epis\xF3" "dio " + std::string(guide.Text(p.episode)));
+  if (p.episode != 0)
+    AppendSentence(out,
+                   "Epis\xF3"
+                   "dio " +
+                       std::string(guide.Text(p.episode)));
   AppendSentence(out, guide.Text(p.category));
   const int64_t minutes = (p.stop - p.start + 30) / 60;
   AppendSentence(out, WeekdayName(p.start) + ", das " + ClockText(p.start) + " \xE0s " +

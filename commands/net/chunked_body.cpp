@@ -65,8 +65,7 @@ size_t ChunkedDecoder::Feed(std::string_view input, std::string& body) {
         break;
       }
       case State::kData: {
-        const size_t count =
-            static_cast<size_t>(std::min<uint64_t>(size_, input.size() - at));
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(size_, input.size() - at));
         body.append(input.substr(at, count));
         at += count;
         size_ -= count;

@@ -28,10 +28,10 @@ class ChunkedDecoder {
   void EndSizeLine();
 
   State state_ = State::kSize;
-  uint64_t size_ = 0;        // of the chunk being read
-  int digits_ = 0;           // hexadecimal digits of its size line
-  size_t line_length_ = 0;   // of the size or trailer line being read
-  bool data_cr_ = false;     // the CR after a chunk's bytes was seen
+  uint64_t size_ = 0;       // of the chunk being read
+  int digits_ = 0;          // hexadecimal digits of its size line
+  size_t line_length_ = 0;  // of the size or trailer line being read
+  bool data_cr_ = false;    // the CR after a chunk's bytes was seen
 };
 
 }  // namespace commands::net

@@ -70,8 +70,8 @@ class Connection {
     size_t longest = kLineLimit;          // bytes kept of a line; the rest is read and dropped
     bool longer_fails = false;            // a longer line gives up instead
     std::optional<std::chrono::steady_clock::time_point> deadline;  // gives up after it
-    StopCheck stop;                       // asked while waiting: true gives up
-    bool* too_long = nullptr;             // set when a longer_fails line gave up
+    StopCheck stop;            // asked while waiting: true gives up
+    bool* too_long = nullptr;  // set when a longer_fails line gave up
   };
   bool ReadLine(std::string& line, const LineRules& rules);
 

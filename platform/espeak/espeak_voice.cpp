@@ -133,7 +133,8 @@ void OrderVoicesPortugueseFirst(std::vector<VoiceEntry>& voices) {
   const auto rank = [](const VoiceEntry& v) {
     if (IsBrazilianPortuguese(v.language)) return 0;
     const std::string_view language = v.language;
-    const bool portuguese = language == "pt" || language.starts_with("pt-") || language.starts_with("pt_");
+    const bool portuguese =
+        language == "pt" || language.starts_with("pt-") || language.starts_with("pt_");
     return portuguese ? 1 : 2;
   };
   std::stable_sort(voices.begin(), voices.end(),

@@ -24,7 +24,8 @@ uint64_t PathHash(const std::string& path) {
 }
 
 Status EnsurePrivateFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error::FromErrno("mkdir " + folder);
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return Error::FromErrno("mkdir " + folder);
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0) return Error::FromErrno("lstat " + folder);
   // A folder that someone else made in /tmp could let that user take our locks.

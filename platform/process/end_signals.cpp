@@ -74,9 +74,13 @@ void CatchEndSignals() {
   });
 }
 
-int EndSignalReceived() { return g_received.load(std::memory_order_relaxed); }
+int EndSignalReceived() {
+  return g_received.load(std::memory_order_relaxed);
+}
 
-void NoteEndStarted() { g_end_started.store(true); }
+void NoteEndStarted() {
+  g_end_started.store(true);
+}
 
 void DieOfSignal(int signal) {
   std::fflush(nullptr);

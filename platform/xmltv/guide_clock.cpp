@@ -5,7 +5,9 @@
 
 namespace platform {
 
-int64_t NowUtcSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+int64_t NowUtcSeconds() {
+  return static_cast<int64_t>(::time(nullptr));
+}
 
 LocalTime ToLocalTime(int64_t utc_seconds) {
   const auto when = static_cast<time_t>(utc_seconds);

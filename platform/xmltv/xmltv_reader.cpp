@@ -27,8 +27,8 @@ using RawSource = std::function<Result<size_t>(char* data, size_t count)>;
 bool IsPreferredLanguage(const char* lang) {
   if (lang == nullptr) return false;
   const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
-  return (lower(lang[0]) == 'p' && lower(lang[1]) == 't' && (lang[2] == 0 || lang[2] == '-' ||
-                                                               lang[2] == '_')) ||
+  return (lower(lang[0]) == 'p' && lower(lang[1]) == 't' &&
+          (lang[2] == 0 || lang[2] == '-' || lang[2] == '_')) ||
          (lower(lang[0]) == 'p' && lower(lang[1]) == 'o' && lower(lang[2]) == 'r');
 }
 
@@ -120,8 +120,8 @@ void BeginProgramme(Parse& p, const XML_Char** attributes) {
   const char* stop = Attribute(attributes, "stop");
   const char* channel = Attribute(attributes, "channel");
   p.programme.channel = channel != nullptr ? Utf8ToCp1252(channel) : std::string();
-  p.programme_valid = start != nullptr && ParseXmltvTime(start, p.programme.start) &&
-                      !p.programme.channel.empty();
+  p.programme_valid =
+      start != nullptr && ParseXmltvTime(start, p.programme.start) && !p.programme.channel.empty();
   if (stop == nullptr || !ParseXmltvTime(stop, p.programme.stop)) p.programme.stop = 0;
   for (Candidate* c : {&p.title, &p.sub_title, &p.desc, &p.category, &p.episode}) c->Reset();
 }
@@ -181,12 +181,23 @@ void EndField(Parse& p) {
         p.channel.display_names.push_back(std::move(text));
       }
       break;
-    case Field::kTitle: p.title.Offer(std::move(text), pt); break;
-    case Field::kSubTitle: p.sub_title.Offer(std::move(text), pt); break;
-    case Field::kDesc: p.desc.Offer(std::move(text), pt); break;
-    case Field::kCategory: p.category.Offer(std::move(text), pt); break;
-    case Field::kEpisode: p.episode.Offer(std::move(text), pt); break;
-    case Field::kNone: break;
+    case Field::kTitle:
+      p.title.Offer(std::move(text), pt);
+      break;
+    case Field::kSubTitle:
+      p.sub_title.Offer(std::move(text), pt);
+      break;
+    case Field::kDesc:
+      p.desc.Offer(std::move(text), pt);
+      break;
+    case Field::kCategory:
+      p.category.Offer(std::move(text), pt);
+      break;
+    case Field::kEpisode:
+      p.episode.Offer(std::move(text), pt);
+      break;
+    case Field::kNone:
+      break;
   }
   p.field = Field::kNone;
 }
@@ -219,7 +230,8 @@ int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower != "windows-1252" && lower != "cp1252") return XML_STATUS_ERROR;
-  for (int i = 0; i < 256; ++i) info->map[i] = static_cast<int>(Cp1252ToCodePoint(static_cast<uint8_t>(i)));
+  for (int i = 0; i < 256; ++i)
+    info->map[i] = static_cast<int>(Cp1252ToCodePoint(static_cast<uint8_t>(i)));
   info->data = nullptr;
   info->convert = nullptr;
   info->release = nullptr;
@@ -272,8 +284,8 @@ class Inflater {
   z_stream stream_{};
 };
 
-Status Run(const RawSource& raw, XmltvSink& sink, const XmltvProgress& progress,
-           uint64_t total, uint64_t max_bytes) {
+Status Run(const RawSource& raw, XmltvSink& sink, const XmltvProgress& progress, uint64_t total,
+           uint64_t max_bytes) {
   Parse p(sink);
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
   if (!parser) return Error::WithCode(ENOMEM, "guia: expat");
@@ -283,7 +295,7 @@ Status Run(const RawSource& raw, XmltvSink& sink, const XmltvProgress& progress,
   XML_SetCharacterDataHandler(parser.get(), OnText);
   XML_SetUnknownEncodingHandler(parser.get(), OnUnknownEncoding, nullptr);
 
-  std::string input;         // raw bytes not yet used
+  std::string input;              // raw bytes not yet used
   std::vector<char> out(kChunk);  // inflated bytes
   Inflater inflater;
   bool gzip = false, decided = false, raw_end = false, member_done = true;

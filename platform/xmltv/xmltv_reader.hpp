@@ -52,8 +52,7 @@ Status ReadXmltvFile(const std::string& host_path, XmltvSink& sink,
                      const XmltvProgress& progress = {}, uint64_t max_bytes = kMaxGuideBytes);
 
 // The same over bytes in memory (plain or gzip).
-Status ReadXmltvBytes(std::string_view bytes, XmltvSink& sink,
-                      uint64_t max_bytes = kMaxGuideBytes);
+Status ReadXmltvBytes(std::string_view bytes, XmltvSink& sink, uint64_t max_bytes = kMaxGuideBytes);
 
 // "20260503084250 -0300" (seconds and offset optional) as UTC seconds; false when it is not a
 // time.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/support/net_servers.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -90,15 +91,15 @@ TEST(EndSignalTest, StartedProgramsEndAndChannelTextIsWrittenOut) {
     home.Write("c/grupo.sh",
                "#!/bin/sh\nsleep 300 &\necho $! > \"$(dirname \"$0\")/neto.pid\"\nwait\n");
     fs::permissions(home.path() / "c/grupo.sh", fs::perms::owner_all, fs::perm_options::add);
-    const std::string script = home.Write(
-        "sinal.rot", std::string("SEJA $n 0\n"
-                                 "ABRE #1 \"c:\\saida.txt\" &\n"
-                                 "ESCREVE #1 \"guardado antes do sinal\"\n"
-                                 "EXECUTA \"c:\\grupo.sh\" $p &\n"
-                                 "ABRE #2 \"c:\\pronto.txt\" &\n"
-                                 "ESCREVE #2 $p\n"
-                                 "FECHA #2\n") +
-                         c.then + "\n");
+    const std::string script =
+        home.Write("sinal.rot", std::string("SEJA $n 0\n"
+                                            "ABRE #1 \"c:\\saida.txt\" &\n"
+                                            "ESCREVE #1 \"guardado antes do sinal\"\n"
+                                            "EXECUTA \"c:\\grupo.sh\" $p &\n"
+                                            "ABRE #2 \"c:\\pronto.txt\" &\n"
+                                            "ESCREVE #2 $p\n"
+                                            "FECHA #2\n") +
+                                    c.then + "\n");
     const pid_t rotalino = StartRotalino(home.path(), script);
     const fs::path neto = home.path() / "c/neto.pid";
     ASSERT_TRUE(Eventually([&] {
@@ -134,9 +135,9 @@ TEST(EndSignalTest, ADownloadKeepsItsPartialFileForResuming) {
   testing_support::TempDir home;
   testing_support::InstallVoiceData(home.path() / "c");
   home.Write("c/filme.mp4", "o filme de antes");
-  const std::string script = home.Write(
-      "baixa.rot", "TRAZDAREDE \"" + server.Url("/filme.mp4") +
-                       "\" \"c:\\filme.mp4\" \"0\" \"oraven\" \"\" r\n");
+  const std::string script =
+      home.Write("baixa.rot", "TRAZDAREDE \"" + server.Url("/filme.mp4") +
+                                  "\" \"c:\\filme.mp4\" \"0\" \"oraven\" \"\" r\n");
   const pid_t rotalino = StartRotalino(home.path(), script);
   const fs::path part = home.path() / "c/filme.mp4.part";
   ASSERT_TRUE(Eventually([&] { return fs::exists(part); }));  // the first bytes came

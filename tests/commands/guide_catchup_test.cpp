@@ -1,7 +1,7 @@
 // Catch-up addresses from the forms real playlists use.
-#include "commands/guide/catchup.hpp"
-
 #include <gtest/gtest.h>
+
+#include "commands/guide/catchup.hpp"
 
 namespace {
 
@@ -21,7 +21,8 @@ TEST(CatchupAddress, Forms) {
       {"append", "http://a/live.m3u8", "?s=${start}&t=${timestamp}&o={offset}",
        "http://a/live.m3u8?s=1777808570&t=1777812600&o=4030"},
       {"shift", "http://a/live.m3u8", "", "http://a/live.m3u8?utc=1777808570&lutc=1777812600"},
-      {"SHIFT", "http://a/live.m3u8?tk=1", "", "http://a/live.m3u8?tk=1&utc=1777808570&lutc=1777812600"},
+      {"SHIFT", "http://a/live.m3u8?tk=1", "",
+       "http://a/live.m3u8?tk=1&utc=1777808570&lutc=1777812600"},
       {"", "http://a/live.m3u8", "", "http://a/live.m3u8?utc=1777808570&lutc=1777812600"},
       {"flussonic", "http://f/canal/index.m3u8?token=x", "",
        "http://f/canal/index-1777808570-3600.m3u8?token=x"},

@@ -159,10 +159,11 @@ TEST_F(GuideCommandsTest, BackgroundLoad) {
   WriteC("ruim.xml", "nada");
   ASSERT_FALSE(Fails("GUIA FECHA"));
   ASSERT_FALSE(Fails("GUIA CARREGA \"c:\\ruim.xml\" &"));
-  EXPECT_EQ(WaitForLoad(*this, [&] {
-              EXPECT_FALSE(Fails("GUIA ESTADO $e"));
-              return Var("$e");
-            }),
+  EXPECT_EQ(WaitForLoad(*this,
+                        [&] {
+                          EXPECT_FALSE(Fails("GUIA ESTADO $e"));
+                          return Var("$e");
+                        }),
             "erro");
 }
 

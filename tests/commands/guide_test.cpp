@@ -46,7 +46,10 @@ class GuideTest : public ::testing::Test {
     tzset();
   }
   void TearDown() override {
-    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1); else unsetenv("TZ");
+    if (had_tz_)
+      setenv("TZ", old_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   bool had_tz_ = false;
@@ -67,18 +70,17 @@ std::vector<std::string> Titles(const Guide& g, size_t channel) {
 TEST_F(GuideTest, ProgrammesAreOrderedAndMadeGapless) {
   // Out of order, overlapping, a repeated start, one without a stop, and a channel the guide
   // never declares.
-  const Guide g = Build(Tv(
-      "<channel id=\"a\"><display-name>A</display-name></channel>" +
-      ProgrammeXml("a", T0 + 60 * kMin, T0 + 90 * kMin, "third") +
-      ProgrammeXml("a", T0, T0 + 45 * kMin, "first") +
-      ProgrammeXml("a", T0 + 30 * kMin, T0 + 60 * kMin, "second") +
-      ProgrammeXml("a", T0 + 30 * kMin, T0 + 50 * kMin, "second again") +
-      "<programme start=\"" + guide_fixtures::XmltvTime(T0 + 90 * kMin) +
-      "\" channel=\"a\"><title>last</title></programme>" +
-      ProgrammeXml("undeclared", T0, T0 + 10 * kMin, "orphan")));
+  const Guide g = Build(Tv("<channel id=\"a\"><display-name>A</display-name></channel>" +
+                           ProgrammeXml("a", T0 + 60 * kMin, T0 + 90 * kMin, "third") +
+                           ProgrammeXml("a", T0, T0 + 45 * kMin, "first") +
+                           ProgrammeXml("a", T0 + 30 * kMin, T0 + 60 * kMin, "second") +
+                           ProgrammeXml("a", T0 + 30 * kMin, T0 + 50 * kMin, "second again") +
+                           "<programme start=\"" + guide_fixtures::XmltvTime(T0 + 90 * kMin) +
+                           "\" channel=\"a\"><title>last</title></programme>" +
+                           ProgrammeXml("undeclared", T0, T0 + 10 * kMin, "orphan")));
   ASSERT_EQ(g.ChannelCount(), 2u);
-  EXPECT_EQ(Titles(g, 0), (std::vector<std::string>{"first@0-30", "second@30-60", "third@60-90",
-                                                     "last@90-150"}));
+  EXPECT_EQ(Titles(g, 0),
+            (std::vector<std::string>{"first@0-30", "second@30-60", "third@60-90", "last@90-150"}));
   EXPECT_EQ(Titles(g, 1), (std::vector<std::string>{"orphan@0-10"}));
   EXPECT_EQ(g.DisplayName(1), "undeclared");
 }
@@ -90,8 +92,8 @@ TEST_F(GuideTest, NowNextAndFrom) {
     int64_t now;
     long on, next, from;
   } cases[] = {
-      {T0 - 1, kNone, 0, 0},         // before the guide
-      {T0, 0, 1, 0},                 // the first second
+      {T0 - 1, kNone, 0, 0},  // before the guide
+      {T0, 0, 1, 0},          // the first second
       {T0 + 30 * kMin - 1, 0, 1, 0},
       {T0 + 30 * kMin, kNone, 1, 1},  // in the gap
       {T0 + 75 * kMin, 1, kNone, 1},
@@ -106,11 +108,11 @@ TEST_F(GuideTest, NowNextAndFrom) {
 }
 
 TEST_F(GuideTest, ChannelsMatchByIdThenNameThenDisplayName) {
-  const Guide g = Build(Tv(
-      "<channel id=\"Globo.br\"><display-name>TV Globo</display-name></channel>"
-      "<channel id=\"SBT.br\"><display-name>SBT</display-name></channel>"
-      "<channel id=\"cultura\"><display-name>TV Cultura SP</display-name></channel>"
-      "<channel id=\"band\"><display-name>Band News</display-name></channel>"));
+  const Guide g =
+      Build(Tv("<channel id=\"Globo.br\"><display-name>TV Globo</display-name></channel>"
+               "<channel id=\"SBT.br\"><display-name>SBT</display-name></channel>"
+               "<channel id=\"cultura\"><display-name>TV Cultura SP</display-name></channel>"
+               "<channel id=\"band\"><display-name>Band News</display-name></channel>"));
   struct Case {
     const char* tvg_id;
     const char* tvg_name;
@@ -118,17 +120,17 @@ TEST_F(GuideTest, ChannelsMatchByIdThenNameThenDisplayName) {
     long expected;
   } cases[] = {
       {"Globo.br", "", "", 0},
-      {"globo.BR", "", "", 0},             // ids without case
-      {"nope.br", "SBT", "", 1},            // unknown id: the tvg-name
-      {"", "", "TV Globo HD (720p)", 0},    // quality marks
+      {"globo.BR", "", "", 0},            // ids without case
+      {"nope.br", "SBT", "", 1},          // unknown id: the tvg-name
+      {"", "", "TV Globo HD (720p)", 0},  // quality marks
       {"", "", "TV Globo [1080p] FHD", 0},
-      {"", "", "Tv Cultúra SP", 2},         // accents and case
-      {"", "", "BAND NEWS \xC2\xA9", 3},    // a symbol after it
-      {"", "SBT", "TV Globo", 1},           // tvg-name before the name
-      {"", "", "Globo br", 0},              // the id as a last resort
+      {"", "", "Tv Cultúra SP", 2},       // accents and case
+      {"", "", "BAND NEWS \xC2\xA9", 3},  // a symbol after it
+      {"", "SBT", "TV Globo", 1},         // tvg-name before the name
+      {"", "", "Globo br", 0},            // the id as a last resort
       {"", "", "Record", kNone},
       {"", "", "", kNone},
-      {"", "", "HD", kNone},                // nothing but a mark
+      {"", "", "HD", kNone},  // nothing but a mark
   };
   for (const Case& c : cases) {
     EXPECT_EQ(g.FindChannel(c.tvg_id, W(c.tvg_name), W(c.name)), c.expected)
@@ -158,12 +160,12 @@ TEST_F(GuideTest, SearchFindsWordsSoonestFirst) {
 
 TEST_F(GuideTest, Sentences) {
   // T0 is 06:20 local (UTC-3).
-  const Guide g = Build(Tv(
-      ProgrammeXml("a", T0, T0 + 55 * kMin, "Jornal", "<sub-title>Edição 5</sub-title>"
-                   "<desc>Notícias.</desc><category>Jornalismo</category>"
-                   "<episode-num system=\"onscreen\">E5</episode-num>") +
-      ProgrammeXml("a", T0 + 55 * kMin, T0 + 100 * kMin, "Novela") +
-      ProgrammeXml("b", T0 + 40 * kMin, T0 + 60 * kMin, "Desenho")));
+  const Guide g = Build(Tv(ProgrammeXml("a", T0, T0 + 55 * kMin, "Jornal",
+                                        "<sub-title>Edição 5</sub-title>"
+                                        "<desc>Notícias.</desc><category>Jornalismo</category>"
+                                        "<episode-num system=\"onscreen\">E5</episode-num>") +
+                           ProgrammeXml("a", T0 + 55 * kMin, T0 + 100 * kMin, "Novela") +
+                           ProgrammeXml("b", T0 + 40 * kMin, T0 + 60 * kMin, "Desenho")));
   using commands::guide::NowAndNext;
   EXPECT_EQ(NowAndNext(g, 0, T0 + 5 * kMin), W("Agora: Jornal, até 7 e 15. Depois: Novela."));
   EXPECT_EQ(NowAndNext(g, 0, T0 + 60 * kMin), W("Agora: Novela, até 8 horas."));
@@ -208,8 +210,8 @@ TEST_F(GuideFilesTest, TheIndexServesTheNextLoadAndIsRemadeWhenTheGuideChanges) 
 }
 
 TEST_F(GuideFilesTest, ADamagedIndexIsNeverTrusted) {
-  const std::string guide = Write("g.xml", Tv(ProgrammeXml("a", T0, T0 + 60, "Um") +
-                                              ProgrammeXml("b", T0, T0 + 60, "Dois")));
+  const std::string guide = Write(
+      "g.xml", Tv(ProgrammeXml("a", T0, T0 + 60, "Um") + ProgrammeXml("b", T0, T0 + 60, "Dois")));
   ASSERT_TRUE(commands::guide::LoadGuideFiles({guide, ""}).ok());
   const std::string index = commands::guide::IndexPathOf(guide);
   const std::string good = testing_support::ReadFile(index);
@@ -263,9 +265,11 @@ TEST_F(GuideFilesTest, AFreshDownloadReplacesTheGuideOnlyWhenReadWhole) {
 }
 
 TEST_F(GuideTest, TheRealGuideShifted) {
-  const std::string xml = testing_support::ReadFile(guide_fixtures::FixturePath("nickonline-br.xml"));
+  const std::string xml =
+      testing_support::ReadFile(guide_fixtures::FixturePath("nickonline-br.xml"));
   const int64_t now = 1800000000;
-  const Guide g = Build(guide_fixtures::ShiftTimes(xml, guide_fixtures::OffsetPlacing(xml, 4, now, 60)));
+  const Guide g =
+      Build(guide_fixtures::ShiftTimes(xml, guide_fixtures::OffsetPlacing(xml, 4, now, 60)));
   ASSERT_EQ(g.ChannelCount(), 1u);
   const long on = g.OnNow(0, now);
   ASSERT_NE(on, kNone);

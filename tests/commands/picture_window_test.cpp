@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "build_paths.hpp"
 #include "tests/support/jpeg_file.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "commands/program_commands.hpp"
 #include "platform/process/child_process.hpp"
 #include "platform/process/piped_program.hpp"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "build_paths.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_desktop_server.hpp"
 

@@ -1,5 +1,6 @@
 // TOCA, MCI, MIDI and ALARME, in the interpreter and through rotalino, heard in the capture
 // device.
+#include "build_paths.hpp"
 #include "commands/sound_commands.hpp"
 
 #include <gtest/gtest.h>

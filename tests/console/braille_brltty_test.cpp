@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "build_paths.hpp"
 #include "console/braille_display.hpp"
 #include "console/braille_transcription.hpp"
 #include "console/console.hpp"

@@ -214,8 +214,8 @@ TEST_F(MagnifiedLineTest, AMenuUnderTheStripMovesBelowIt) {
     int last_item_shown;  // 1-based, in the last row of the menu
     int last_row;
   } cases[] = {
-      {"AMPLIACAO=4\r\n", 1, 25, 5, 21, 25},   // the whole height: the rows under the strip go
-      {"AMPLIACAO=8\r\n", 1, 3, 9, 3, 11},     // a short menu keeps its three rows
+      {"AMPLIACAO=4\r\n", 1, 25, 5, 21, 25},    // the whole height: the rows under the strip go
+      {"AMPLIACAO=8\r\n", 1, 3, 9, 3, 11},      // a short menu keeps its three rows
       {"AMPLIACAO=10\r\n", 2, 80, 11, 15, 25},  // a bottom past the grid
       {"AMPLIACAO=3\r\n", 7, 80, 7, 19, 25},    // already below the strip: where it was
       {"", 1, 25, 1, 25, 25},                   // no magnified line

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "build_paths.hpp"
 #include "console/console.hpp"
 #include "console/console_setup.hpp"
 #include "console/keyboard.hpp"

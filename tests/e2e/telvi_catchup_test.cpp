@@ -108,7 +108,8 @@ TEST_F(TelviCatchup, APastProgrammePlaysItsCatchupAddress) {
     std::vector<std::string> guide_keys;
     std::string played;  // a regular expression
   } cases[] = {
-      {"the channel's own default source, the programme before the one on now", GuideHeader(),
+      {"the channel's own default source, the programme before the one on now",
+       GuideHeader(),
        "catchup=\"default\" catchup-days=\"2\" "
        "catchup-source=\"http://arquivo.exemplo/nick/{utc}-{duration}.ts\"",
        {"Up", "Enter"},
@@ -117,17 +118,25 @@ TEST_F(TelviCatchup, APastProgrammePlaysItsCatchupAddress) {
       {"append inherited from the #EXTM3U line, the oldest programme",
        GuideHeader() + " catchup=\"append\" catchup-days=\"1\" "
                        "catchup-source=\"?inicio=${start}&fim=${end}\"",
-       "", {"Home", "Enter"},
-       "http://canais\\.exemplo/nick\\.m3u8\\?inicio=" + at(oldest.start) + "&fim=" +
-           at(oldest.stop) + "\n"},
-      {"shift from the #EXTM3U line, the channel's own days", GuideHeader() + " catchup=\"shift\"",
-       "catchup-days=\"3\"", {"Up", "Enter"},
+       "",
+       {"Home", "Enter"},
+       "http://canais\\.exemplo/nick\\.m3u8\\?inicio=" + at(oldest.start) +
+           "&fim=" + at(oldest.stop) + "\n"},
+      {"shift from the #EXTM3U line, the channel's own days",
+       GuideHeader() + " catchup=\"shift\"",
+       "catchup-days=\"3\"",
+       {"Up", "Enter"},
        "http://canais\\.exemplo/nick\\.m3u8\\?utc=" + at(previous.start) + "&lutc=\\d+\n"},
-      {"a kind without days goes back one day", GuideHeader(), "catchup=\"shift\"",
+      {"a kind without days goes back one day",
+       GuideHeader(),
+       "catchup=\"shift\"",
        {"Home", "Enter"},
        "http://canais\\.exemplo/nick\\.m3u8\\?utc=" + at(oldest.start) + "&lutc=\\d+\n"},
-      {"no catch-up: the guide starts at the programme on now, which plays live", GuideHeader(),
-       "", {"Home", "Enter"}, "http://canais\\.exemplo/nick\\.m3u8\n"},
+      {"no catch-up: the guide starts at the programme on now, which plays live",
+       GuideHeader(),
+       "",
+       {"Home", "Enter"},
+       "http://canais\\.exemplo/nick\\.m3u8\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -80,18 +80,16 @@ class TelviGuide : public testing::Test {
 };
 
 TEST_F(TelviGuide, NowNextScheduleAndOnAirFromTheListsGuide) {
-  server_.Serve("/lista.m3u",
-                Playlist(" x-tvg-url=\"" + server_.Url("/nada.xml") + ", " +
-                         server_.Url("/guia.xml.gz") + "\""));
+  server_.Serve("/lista.m3u", Playlist(" x-tvg-url=\"" + server_.Url("/nada.xml") + ", " +
+                                       server_.Url("/guia.xml.gz") + "\""));
   server_.Serve("/guia.xml.gz", guide_fixtures::Gzip(guide_.xml));
-  const auto run = Run(Keys({kOpenList, {"Enter", "i", "g", "Esc", "a", "Esc", "Down", "i"},
-                             kLeaveChannels}));
+  const auto run =
+      Run(Keys({kOpenList, {"Enter", "i", "g", "Esc", "a", "Esc", "Down", "i"}, kLeaveChannels}));
   ASSERT_EQ(run.exit_code, 0) << run.stderr_text << run.screen;
-  ExpectSaidInOrder(run.speech,
-                    {"Guia de programação disponível: tecla i.", "Infantil",
-                     "Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
-                         ". Depois: Osmar, A Primeira Fatia do Pão de Forma.",
-                     "Sem guia para este canal."});
+  ExpectSaidInOrder(run.speech, {"Guia de programação disponível: tecla i.", "Infantil",
+                                 "Agora: NickCine, até " + Spoken(guide_.nickcine_stop) +
+                                     ". Depois: Osmar, A Primeira Fatia do Pão de Forma.",
+                                 "Sem guia para este canal."});
   EXPECT_TRUE(drive_.Exists("telvi/listas/Nick.tv.guia")) << "kept beside the list";
   EXPECT_TRUE(drive_.Exists("telvi/listas/Nick.tv.guia.idx"));
   EXPECT_FALSE(drive_.Exists("telvi/listas/Nick.tv.guia.novo"));
@@ -113,7 +111,8 @@ TEST_F(TelviGuide, NowNextScheduleAndOnAirFromTheListsGuide) {
                                      ". Depois: Osmar, A Primeira Fatia do Pão de Forma."));
   size_t guide_requests = 0;
   const auto lines = server_.Requests();
-  for (size_t i = requests; i < lines.size(); ++i) guide_requests += lines[i].find("guia") != std::string::npos;
+  for (size_t i = requests; i < lines.size(); ++i)
+    guide_requests += lines[i].find("guia") != std::string::npos;
   EXPECT_EQ(guide_requests, 0u);
 }
 
@@ -132,11 +131,13 @@ TEST_F(TelviGuide, BadGuidesSayUnavailableAndDamageNothing) {
     TvDrive drive;
     drive.Write("telvi/telvi.cfg", W(kSettings));
     drive.Write("telvi/lista.tlv", "Nick=" + server_.Url("/lista.m3u") + "\r\n");
-    const std::string path = std::string("/ruim-") + (c.status == 404 ? "404" : c.what[0] == 'n' ? "xml" : "cut");
+    const std::string path = std::string("/ruim-") + (c.status == 404    ? "404"
+                                                      : c.what[0] == 'n' ? "xml"
+                                                                         : "cut");
     server_.Serve("/lista.m3u", Playlist(" url-tvg=\"" + server_.Url(path) + "\""));
     server_.Serve(path, c.body, "application/octet-stream", c.status);
-    const auto run = drive.RunTelvi(Keys({kOpenList, {"Enter", "i", "Down", "i"}, kLeaveChannels}),
-                                    {"TZ=UTC0"});
+    const auto run =
+        drive.RunTelvi(Keys({kOpenList, {"Enter", "i", "Down", "i"}, kLeaveChannels}), {"TZ=UTC0"});
     ExpectSaidInOrder(run.speech, {"Infantil", "Nick Online HD", "Guia indisponível.",
                                    "Outro Canal", "Guia indisponível."});
     EXPECT_TRUE(drive.Exists("telvi/listas/Nick.tv"));
@@ -150,7 +151,8 @@ TEST_F(TelviGuide, AnOldGoodGuideStaysWhenItsRefreshFails) {
   // server answers 404, the old one keeps answering.
   server_.Serve("/lista.m3u", Playlist(""));
   server_.Serve("/guia.xml", "sumiu", "text/plain", 404);
-  drive_.Write("telvi/guias.txt", "Outra=http://127.0.0.1:1/x\r\nNick=" + server_.Url("/guia.xml") + "\r\n");
+  drive_.Write("telvi/guias.txt",
+               "Outra=http://127.0.0.1:1/x\r\nNick=" + server_.Url("/guia.xml") + "\r\n");
   drive_.Write("telvi/listas/Nick.tv.guia", guide_.xml);
   const fs::path kept = drive_.C("telvi/listas/Nick.tv.guia");
   fs::last_write_time(kept, fs::last_write_time(kept) - std::chrono::hours(13));
@@ -160,7 +162,8 @@ TEST_F(TelviGuide, AnOldGoodGuideStaysWhenItsRefreshFails) {
   EXPECT_FALSE(Said(run.speech, "Guia indisponível."));
   EXPECT_EQ(drive_.Read("telvi/listas/Nick.tv.guia"), guide_.xml);
   size_t fetched = 0;
-  for (const std::string& line : server_.Requests()) fetched += line.find("/guia.xml") != std::string::npos;
+  for (const std::string& line : server_.Requests())
+    fetched += line.find("/guia.xml") != std::string::npos;
   EXPECT_EQ(fetched, 1u);
 }
 

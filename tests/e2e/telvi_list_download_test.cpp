@@ -13,12 +13,13 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/e2e/local_http_server.hpp"
 #include "tests/e2e/tv_drive.hpp"
 #include "tests/support/test_support.hpp"
@@ -123,8 +124,8 @@ const char kGoodCopy[] =
 std::string FiveGroups() {
   std::string m3u = "#EXTM3U\n";
   for (int i = 1; i <= 5; ++i) {
-    m3u += "#EXTINF:-1 group-title=\"Grupo " + std::to_string(i) + "\",Canal " +
-           std::to_string(i) + "\nhttp://canais.exemplo/" + std::to_string(i) + "\n";
+    m3u += "#EXTINF:-1 group-title=\"Grupo " + std::to_string(i) + "\",Canal " + std::to_string(i) +
+           "\nhttp://canais.exemplo/" + std::to_string(i) + "\n";
   }
   return m3u;
 }
@@ -135,11 +136,12 @@ void ForgetSpeech(const TvDrive& drive) {
 }
 
 std::string Settings(const std::string& upauto) {
-  return W("LSTURL=Lista aberta ao iniciar@\r\nPLAYER=Player externo (* para o player "
-           "interno)@*\r\nUPAUTO=Baixar de novo a lista a cada carga|Sim|Não@" +
-           upauto +
-           "\r\nPORGRUPO=Mostrar os canais por grupo|Sim|Não@1\r\nRIPDIR=Pasta dos downloads "
-           "de grupos@c:\\telvi\\downloads\r\n");
+  return W(
+      "LSTURL=Lista aberta ao iniciar@\r\nPLAYER=Player externo (* para o player "
+      "interno)@*\r\nUPAUTO=Baixar de novo a lista a cada carga|Sim|Não@" +
+      upauto +
+      "\r\nPORGRUPO=Mostrar os canais por grupo|Sim|Não@1\r\nRIPDIR=Pasta dos downloads "
+      "de grupos@c:\\telvi\\downloads\r\n");
 }
 
 int TemporaryFiles(const TvDrive& drive) {
@@ -181,9 +183,9 @@ TEST_F(TelviListDownload, EachFailureIsToldAndTheGoodCopyStays) {
   server.Serve("/vazia.m3u", "", "audio/x-mpegurl");
   const std::string whole = FiveGroups();
   ScriptedServer cut([&](int client, const ScriptedServer&) {
-    ScriptedServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                     std::to_string(whole.size()) + "\r\n\r\n" +
-                                     whole.substr(0, whole.size() / 2));
+    ScriptedServer::Send(
+        client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n" +
+                    whole.substr(0, whole.size() / 2));
   });
   struct Case {
     std::string source, said;
@@ -216,8 +218,7 @@ TEST_F(TelviListDownload, MissingLocalFilesAreNamed) {
       {"c:\\nao\\existe.m3u",
        {"Erro: o arquivo da lista não foi encontrado: c:\\nao\\existe.m3u",
         "A cópia anterior da lista foi mantida."}},
-      {"file:///nao/existe.m3u",
-       {"Erro: o arquivo da lista não foi encontrado: /nao/existe.m3u"}},
+      {"file:///nao/existe.m3u", {"Erro: o arquivo da lista não foi encontrado: /nao/existe.m3u"}},
       {"file://" + host_path, {"Carregando lista", "5", "grupos."}},
   };
   for (const Case& c : cases) {
@@ -259,8 +260,8 @@ TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
       Keys({kOpenList, {"wait: 1500", "x", "wait: 500", "Esc"}, {"Esc", "Esc", "s"}}));
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando lista", "Aguarde.", "Download cancelado.",
-                                 "A cópia anterior da lista foi mantida.",
-                                 "Menu listas de canais.", "Até logo."});
+                                 "A cópia anterior da lista foi mantida.", "Menu listas de canais.",
+                                 "Até logo."});
   EXPECT_FALSE(Said(run.speech, "Carregando lista"));
   EXPECT_EQ(drive_.Read("telvi/listas/Remota.tv"), kGoodCopy);
   EXPECT_EQ(TemporaryFiles(drive_), 0);
@@ -270,8 +271,8 @@ TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
 TEST_F(TelviListDownload, ASlowDownloadSpeaksItsProgress) {
   const std::string whole = FiveGroups();
   ScriptedServer slow([&](int client, const ScriptedServer& server) {
-    ScriptedServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                     std::to_string(whole.size()) + "\r\n\r\n");
+    ScriptedServer::Send(
+        client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n");
     const size_t piece = whole.size() / 10 + 1;
     for (size_t at = 0; at < whole.size() && !server.stopping(); at += piece) {
       ScriptedServer::Send(client, whole.substr(at, piece));
@@ -309,7 +310,8 @@ TEST_F(TelviListDownload, WaitsForItsOwnDownloadOnly) {
   kill(sleeper, SIGKILL);
   waitpid(sleeper, nullptr, 0);
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {"Baixando lista", "Carregando lista", "5", "grupos.", "Até logo."});
+  ExpectSaidInOrder(run.speech,
+                    {"Baixando lista", "Carregando lista", "5", "grupos.", "Até logo."});
   EXPECT_FALSE(Said(run.speech, "Ainda baixando a lista"));
 }
 
@@ -332,7 +334,8 @@ TEST_F(TelviListDownload, MissingProgramsAreNamed) {
   ExpectSaidInOrder(
       run.speech,
       {"Erro: falta o programa c:\\telvi\\wget.exe, que baixa as listas. Instale o telvi de novo.",
-       "Carregando lista", "Erro: falta o programa c:\\telvi\\tlvrip, que baixa os grupos. Instale "
+       "Carregando lista",
+       "Erro: falta o programa c:\\telvi\\tlvrip, que baixa os grupos. Instale "
        "o telvi de novo.",
        "Erro: não foi possível iniciar o player c:\\telvi\\mplayer\\mplayer.exe",
        "Confira o player nas configurações, ou use * para o player interno."});

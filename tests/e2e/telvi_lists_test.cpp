@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/e2e/local_http_server.hpp"
 #include "tests/e2e/tv_drive.hpp"
 #include "tests/support/test_support.hpp"
@@ -74,13 +75,13 @@ class TelviLists : public testing::Test {
 TEST_F(TelviLists, ChannelsThatShareANameAreEachTheirOwnEntry) {
   UseLocalList(kTwins);
   UseFakePlayer();
-  const auto run = drive_.RunTelvi(
-      Keys({kOpenList, {"Enter", "Down", "Enter", "f", "r", "s", "Enter", "Enter"},
-            kLeaveChannels}));
+  const auto run = drive_.RunTelvi(Keys(
+      {kOpenList, {"Enter", "Down", "Enter", "f", "r", "s", "Enter", "Enter"}, kLeaveChannels}));
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {"3", " canais.", "Globo", "Globo", "Canal incluído na lista de favoritos",
-                                 "Confirma a remoção do canal Globo?", "Canal removido",
-                                 "Carregando lista", "2", " canais.", "Cultura"});
+  ExpectSaidInOrder(
+      run.speech, {"3", " canais.", "Globo", "Globo", "Canal incluído na lista de favoritos",
+                   "Confirma a remoção do canal Globo?", "Canal removido", "Carregando lista", "2",
+                   " canais.", "Cultura"});
   EXPECT_EQ(drive_.Read("players/argumentos.txt"),
             "1\nhttp://canais.exemplo/globo-rj.m3u8\n1\nhttp://canais.exemplo/cultura.m3u8\n");
   EXPECT_EQ(drive_.Read("telvi/listas/favoritos"),
@@ -102,9 +103,9 @@ TEST_F(TelviLists, RemovalsOutlastTheNextDownload) {
                                          {"Enter", "Down", "Down", "r", "s"},
                                          {"Esc", "Enter", "Enter", "Esc"},
                                          kLeaveGroups}));
-  ExpectSaidInOrder(run.speech, {"Cultura", "Canal removido", "Menu listas de canais.",
-                                 "Baixando lista", "Carregando lista", "2", " canais.", "Globo",
-                                 "Menu de grupos de canais."});
+  ExpectSaidInOrder(run.speech,
+                    {"Cultura", "Canal removido", "Menu listas de canais.", "Baixando lista",
+                     "Carregando lista", "2", " canais.", "Globo", "Menu de grupos de canais."});
   const auto texts = SpokenTexts(run.speech);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Cultura"), 1) << "came back";
   EXPECT_EQ(drive_.Read("telvi/listas/Remota.removidos"),
@@ -122,8 +123,7 @@ TEST_F(TelviLists, RefusesListNamesThatCannotBeOpened) {
   } cases[] = {
       {"Minha", "Já existe uma lista com o nome Minha. Escolha outro nome."},
       {"minha", "Já existe uma lista com o nome minha. Escolha outro nome."},
-      {"canais favoritos",
-       "Já existe uma lista com o nome canais favoritos. Escolha outro nome."},
+      {"canais favoritos", "Já existe uma lista com o nome canais favoritos. Escolha outro nome."},
       {"a=b", "O nome da lista não pode ter o sinal de igual. Escolha outro nome."},
   };
   for (const Case& c : cases) {
@@ -137,9 +137,9 @@ TEST_F(TelviLists, RefusesListNamesThatCannotBeOpened) {
   }
   // An address that a program would read as options or as several arguments is refused too.
   ForgetSpeech(drive_);
-  const auto run = drive_.RunTelvi({"Enter", "Enter", "text: Nova", "Enter",
-                                    "text: http://h/x --output=/tmp/y", "Enter", "Esc", "Esc",
-                                    "s"});
+  const auto run =
+      drive_.RunTelvi({"Enter", "Enter", "text: Nova", "Enter", "text: http://h/x --output=/tmp/y",
+                       "Enter", "Esc", "Esc", "s"});
   EXPECT_TRUE(Said(run.speech, "Endereço recusado: ele tem espaços."));
   EXPECT_EQ(drive_.Read("telvi/lista.tlv"), catalogue);
   // A new name and a plain address are added.
@@ -178,9 +178,8 @@ TEST_F(TelviLists, EscInTheEditorKeepsTheValue) {
     EXPECT_EQ(drive_.Read("telvi/telvi.cfg"), before);
   }
   ForgetSpeech(drive_);
-  const auto run = drive_.RunTelvi({"Esc", "Down", "Enter", "Down", "Down", "Down",
-                                    "Down", "Enter", "End", "text: 2", "Enter", "Esc", "Esc",
-                                    "s"});
+  const auto run = drive_.RunTelvi({"Esc", "Down", "Enter", "Down", "Down", "Down", "Down", "Enter",
+                                    "End", "text: 2", "Enter", "Esc", "Esc", "s"});
   EXPECT_TRUE(Said(run.speech, "Valor alterado."));
   EXPECT_NE(drive_.Read("telvi/telvi.cfg").find("grupos@c:\\baixados2\r\n"), std::string::npos);
 }
@@ -191,8 +190,8 @@ TEST_F(TelviLists, ChoiceMenuOpensOnTheCurrentValue) {
     SCOPED_TRACE(value);
     ForgetSpeech(drive_);
     drive_.Write("telvi/telvi.cfg", Settings("*", value));
-    const auto run = drive_.RunTelvi(
-        {"Down", "Enter", "Down", "Down", "Enter", "Enter", "Esc", "Esc", "s"});
+    const auto run =
+        drive_.RunTelvi({"Down", "Enter", "Down", "Down", "Enter", "Enter", "Esc", "Esc", "s"});
     ExpectSaidInOrder(run.speech, {value == "1" ? "Baixar de novo a lista a cada carga: SIM"
                                                 : "Baixar de novo a lista a cada carga: NÃO",
                                    value == "1" ? "Sim" : "Não", "Valor alterado."});
@@ -215,10 +214,10 @@ TEST_F(TelviLists, AnEmptyDownloadFolderIsTheDefault) {
 // With a start list set during the run, "Sair" still asks to leave.
 TEST_F(TelviLists, LeavingAfterSettingAStartList) {
   UseLocalList(kTwins);
-  const auto run = drive_.RunTelvi({"Down", "Enter", "Enter", "text: c:\\minha.m3u", "Enter",
-                                    "Esc", "Down", "Enter", "s"});
-  ExpectSaidInOrder(run.speech, {"Valor alterado.", "Menu principal.", "Sair", "Deseja sair?",
-                                 "Até logo."});
+  const auto run = drive_.RunTelvi(
+      {"Down", "Enter", "Enter", "text: c:\\minha.m3u", "Enter", "Esc", "Down", "Enter", "s"});
+  ExpectSaidInOrder(run.speech,
+                    {"Valor alterado.", "Menu principal.", "Sair", "Deseja sair?", "Até logo."});
   EXPECT_FALSE(Said(run.speech, "Carregando lista"));
 }
 
@@ -235,8 +234,8 @@ TEST_F(TelviLists, ListsWithoutHeaderOrChannels) {
       {"#EXTM3U\n", {"Carregando lista", "A lista não tem canais.", "Menu listas de canais."}},
       {"", {"Carregando lista", "A lista não tem canais.", "Menu listas de canais."}},
       {"#EXTM3U\nhttp://x/sem-nome\n",
-       {"Carregando lista", "Erro. Não foi possível carregar a lista.", "Última linha lida:",
-        "http://x/sem-nome", "Menu listas de canais."}},
+       {"Carregando lista", "Erro. Não foi possível carregar a lista.",
+        "Última linha lida:", "http://x/sem-nome", "Menu listas de canais."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m3u);
@@ -289,13 +288,13 @@ TEST_F(TelviLists, F1SaysTheKeysOfEachMenu) {
   UseLocalList(kTwins);
   const auto run =
       drive_.RunTelvi(Keys({kOpenList, {"F1", "Enter", "F1", "Down"}, kLeaveChannels}));
-  ExpectSaidInOrder(run.speech,
-                    {"Teclas do menu de grupos:", "Enter: mostrar os canais do grupo.",
-                     "d: baixar todos os canais do grupo com o tlvrip.", "Esc: voltar ao menu de listas.",
-                     "Teclas do menu de canais:", "Enter: assistir ao canal.",
-                     "f: incluir o canal nos favoritos.", "r: remover o canal da lista.",
-                     "Control C: copiar o endereço do canal.", "Esc: voltar.", "Globo",
-                     "Até logo."});
+  ExpectSaidInOrder(
+      run.speech,
+      {"Teclas do menu de grupos:", "Enter: mostrar os canais do grupo.",
+       "d: baixar todos os canais do grupo com o tlvrip.", "Esc: voltar ao menu de listas.",
+       "Teclas do menu de canais:", "Enter: assistir ao canal.",
+       "f: incluir o canal nos favoritos.", "r: remover o canal da lista.",
+       "Control C: copiar o endereço do canal.", "Esc: voltar.", "Globo", "Até logo."});
 }
 
 // A channel's address reaches the player as one argument; an address that would be read as
@@ -305,9 +304,12 @@ TEST_F(TelviLists, AddressesReachThePlayerAsOneArgument) {
     std::string url, said;
   } cases[] = {
       {"http://h/x?a=1&b=2;c=$(id)", ""},
-      {"http://h/x --log-file=/tmp/telvi-doc.txt", "Erro: o endereço do canal foi recusado: ele tem espaços."},
-      {"--log-file=/tmp/telvi-doc.txt", "Erro: o endereço do canal foi recusado: ele começa com hífen."},
-      {"http://h/x\t--fs", "Erro: o endereço do canal foi recusado: ele tem caracteres de controle."},
+      {"http://h/x --log-file=/tmp/telvi-doc.txt",
+       "Erro: o endereço do canal foi recusado: ele tem espaços."},
+      {"--log-file=/tmp/telvi-doc.txt",
+       "Erro: o endereço do canal foi recusado: ele começa com hífen."},
+      {"http://h/x\t--fs",
+       "Erro: o endereço do canal foi recusado: ele tem caracteres de controle."},
       {"http://h/x\"y", "Erro: o endereço do canal foi recusado: ele tem aspas."},
   };
   UseFakePlayer();
@@ -334,9 +336,9 @@ TEST_F(TelviLists, AnExternalPlayerThatFailsIsReported) {
   chmod(drive_.C("players/falha.exe").c_str(), 0755);
   drive_.Write("telvi/telvi.cfg", Settings("c:\\players\\falha.exe"));
   const auto run = drive_.RunTelvi(Keys({kOpenList, {"Enter", "Enter"}, kLeaveChannels}));
-  ExpectSaidInOrder(run.speech, {"Abrindo Globo no player externo.",
-                                 "O player não conseguiu abrir o canal.",
-                                 "Menu de seleção de canais"});
+  ExpectSaidInOrder(run.speech,
+                    {"Abrindo Globo no player externo.", "O player não conseguiu abrir o canal.",
+                     "Menu de seleção de canais"});
   UseFakePlayer();
   ForgetSpeech(drive_);
   const auto good = drive_.RunTelvi(Keys({kOpenList, {"Enter", "Enter"}, kLeaveChannels}));
@@ -349,7 +351,9 @@ TEST_F(TelviLists, AnExternalPlayerThatFailsIsReported) {
 // removes does not depend on which of the two went first.
 TEST_F(TelviLists, TwoProgramsRemovingChannelsAtOnceLoseNothing) {
   std::string m3u = "#EXTM3U\n";
-  auto name = [](int i) { return std::string("Canal A") + (i < 10 ? "0" : "") + std::to_string(i); };
+  auto name = [](int i) {
+    return std::string("Canal A") + (i < 10 ? "0" : "") + std::to_string(i);
+  };
   for (int i = 1; i <= 40; ++i) {
     m3u += "#EXTINF:-1 group-title=\"G\"," + name(i) + "\nhttp://x/" + std::to_string(i) + "\n";
   }
@@ -360,7 +364,8 @@ TEST_F(TelviLists, TwoProgramsRemovingChannelsAtOnceLoseNothing) {
     const std::string keys_file = (drive_.root() / (tag + ".keys")).string();
     std::ofstream keys(keys_file);
     for (const std::string& key :
-         Keys({kOpenList, {"p", "text: " + name(channel).substr(6), "Enter", "r", "s"},
+         Keys({kOpenList,
+               {"p", "text: " + name(channel).substr(6), "Enter", "r", "s"},
                kLeaveGroups})) {
       keys << key << "\n";
     }
@@ -416,11 +421,12 @@ TEST_F(TelviLists, GroupsAreCountedOnceInOrderOfAppearance) {
            group + "\n";
   }
   UseLocalList(m3u);
-  const auto run = drive_.RunTelvi(Keys(
-      {kOpenList, {"Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Down", "Enter"},
-       kLeaveChannels}));
-  ExpectSaidInOrder(run.speech, {"5", "grupos.", "B", "A", "C", "Sports News", "News", "A",
-                                 "2", " canais.", "A canal"});
+  const auto run = drive_.RunTelvi(
+      Keys({kOpenList,
+            {"Down", "Down", "Down", "Down", "Up", "Up", "Up", "Up", "Down", "Enter"},
+            kLeaveChannels}));
+  ExpectSaidInOrder(run.speech, {"5", "grupos.", "B", "A", "C", "Sports News", "News", "A", "2",
+                                 " canais.", "A canal"});
 }
 
 }  // namespace

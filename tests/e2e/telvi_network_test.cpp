@@ -177,16 +177,27 @@ TEST(TelviInternalPlayer, PlaysTheChannelUntilEsc) {
                      {"ORAVEN_AUDIO=null"});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0);
-  ExpectSaidInOrder(
-      run.speech,
-      {"Tom", "Reproduzindo Tom. F1 para as teclas.", "Opções do player:", "Espaço: play/pause.", "Seta esquerda: recuar 5 segundos.",
-       "Seta direita: avançar 5 segundos.", "Home: vai para o início", "end: vai para o fim",
-       "Setas acima e abaixo: aumentar e diminuir o volume.",
-       "s: copiar endereço do streaming para a área de transferência", "F1: mostrar esta ajuda.",
-       "Esc: terminar a execução.", "Volume 98%", "Volume 100%",
-       "Copiado para o clipboard", "Menu de seleção de canais", "Nada",
-       "Não consegui carregar o conteúdo solicitado: " + server.Url("/nada.wav"),
-       "Menu de seleção de canais", "Até logo."});
+  ExpectSaidInOrder(run.speech,
+                    {"Tom",
+                     "Reproduzindo Tom. F1 para as teclas.",
+                     "Opções do player:",
+                     "Espaço: play/pause.",
+                     "Seta esquerda: recuar 5 segundos.",
+                     "Seta direita: avançar 5 segundos.",
+                     "Home: vai para o início",
+                     "end: vai para o fim",
+                     "Setas acima e abaixo: aumentar e diminuir o volume.",
+                     "s: copiar endereço do streaming para a área de transferência",
+                     "F1: mostrar esta ajuda.",
+                     "Esc: terminar a execução.",
+                     "Volume 98%",
+                     "Volume 100%",
+                     "Copiado para o clipboard",
+                     "Menu de seleção de canais",
+                     "Nada",
+                     "Não consegui carregar o conteúdo solicitado: " + server.Url("/nada.wav"),
+                     "Menu de seleção de canais",
+                     "Até logo."});
   EXPECT_GE(RequestsFor(server, "/tom.wav"), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/e2e/tv_drive.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"

@@ -123,16 +123,16 @@ TEST_P(TelviBrokenList, SaysWhyAndReturnsToTheListsMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, TelviBrokenList,
-    testing::Values(BrokenList{"missing", nullptr, {"Erro: o arquivo da lista não foi encontrado: PATH"}},
-                    BrokenList{"html_page",
-                               "<html>\n<body>Not found</body>\n</html>\n",
-                               {"Carregando lista", "Erro. Não foi possível carregar a lista.",
-                                "Última linha lida:", "</html>"}},
-                    BrokenList{
-                        "entry_cut_short",
-                        "#EXTM3U\n#EXTINF:-1 group-title=\"A\",Um\nhttp://x/1\n#EXTVLCOPT:x=y\n",
-                        {"Carregando lista", "Erro. Não foi possível carregar a lista.",
-                         "Última linha lida:", "#EXTVLCOPT:x=y"}}),
+    testing::Values(
+        BrokenList{"missing", nullptr, {"Erro: o arquivo da lista não foi encontrado: PATH"}},
+        BrokenList{"html_page",
+                   "<html>\n<body>Not found</body>\n</html>\n",
+                   {"Carregando lista", "Erro. Não foi possível carregar a lista.",
+                    "Última linha lida:", "</html>"}},
+        BrokenList{"entry_cut_short",
+                   "#EXTM3U\n#EXTINF:-1 group-title=\"A\",Um\nhttp://x/1\n#EXTVLCOPT:x=y\n",
+                   {"Carregando lista", "Erro. Não foi possível carregar a lista.",
+                    "Última linha lida:", "#EXTVLCOPT:x=y"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A start list (LSTURL) that is not in the catalogue, or whose file is missing, is reported;

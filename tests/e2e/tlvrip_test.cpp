@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "build_paths.hpp"
 #include "tests/e2e/local_http_server.hpp"
 #include "tests/e2e/tv_drive.hpp"
 #include "tests/support/net_servers.hpp"
@@ -166,16 +167,16 @@ TEST_P(TlvripFileOutcome, SaysWhatBecameOfTheFile) {
   const FileOutcome& c = GetParam();
   HttpTestServer server;
   if (c.answer) server.On("/video.mp4", c.answer);
-  const std::string url = c.answer ? server.Url("/video.mp4")
+  const std::string url = c.answer     ? server.Url("/video.mp4")
                           : *c.address ? std::string(c.address)
                                        : RefusingUrl();
   TvDrive drive;
   drive.Write("downloads/Serie.txt", "VIDEO.mp4\r\n" + url + "\r\n");
   const auto run = drive.RunTlvrip({"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
   EXPECT_FALSE(run.timed_out);
-  ExpectSaidInOrder(run.speech, {c.said, "Pronto!",
-                                 std::string("Arquivos completos: ") + (c.whole ? "1" : "0") +
-                                     " de 1."});
+  ExpectSaidInOrder(
+      run.speech,
+      {c.said, "Pronto!", std::string("Arquivos completos: ") + (c.whole ? "1" : "0") + " de 1."});
   EXPECT_FALSE(testing_support::Said(run.speech, "Fim do script"));
   EXPECT_EQ(run.stderr_text.find("Erro de execu"), std::string::npos) << run.stderr_text;
   if (c.whole) {
@@ -220,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     "VIDEO.mp4 n\u00e3o foi baixado: o servidor respondeu com o c\u00f3digo 403.",
                     false},
-        FileOutcome{"no_answer",
-                    [](TestClient& client, const SeenRequest&) { (void)client; },
+        FileOutcome{"no_answer", [](TestClient& client, const SeenRequest&) { (void)client; },
                     nullptr, "VIDEO.mp4 n\u00e3o foi baixado: o servidor n\u00e3o respondeu.",
                     false},
         FileOutcome{"cut_short",
@@ -246,10 +246,15 @@ TEST(TlvripAddresses, RefusesWhatIsNoPlainWebAddress) {
   const std::string port = server.Url("");
   TvDrive drive;
   std::string list;
-  const std::vector<std::string> refused = {
-      "-" + server.Url("/x.mp4"), "--output=/tmp/x", server.Url("/a b.mp4"),
-      server.Url("/a\tb.mp4"), server.Url("/a\x7f" "b.mp4"), "ftp://127.0.0.1/x.mp4",
-      "file:///etc/passwd", ""};
+  const std::vector<std::string> refused = {"-" + server.Url("/x.mp4"),
+                                            "--output=/tmp/x",
+                                            server.Url("/a b.mp4"),
+                                            server.Url("/a\tb.mp4"),
+                                            server.Url("/a\x7f"
+                                                       "b.mp4"),
+                                            "ftp://127.0.0.1/x.mp4",
+                                            "file:///etc/passwd",
+                                            ""};
   for (size_t i = 0; i < refused.size(); ++i) {
     list += "RUIM" + std::to_string(i) + ".mp4\r\n" + refused[i] + "\r\n";
   }
@@ -259,8 +264,8 @@ TEST(TlvripAddresses, RefusesWhatIsNoPlainWebAddress) {
   EXPECT_FALSE(run.timed_out);
   for (size_t i = 0; i < refused.size(); ++i) {
     EXPECT_TRUE(testing_support::Said(
-        run.speech, "Endere\u00e7o inv\u00e1lido: RUIM" + std::to_string(i) +
-                        ".mp4 n\u00e3o foi baixado."))
+        run.speech,
+        "Endere\u00e7o inv\u00e1lido: RUIM" + std::to_string(i) + ".mp4 n\u00e3o foi baixado."))
         << refused[i];
   }
   ExpectSaidInOrder(run.speech, {"Baixando BOM.mp4", "Pronto!", "Arquivos completos: 1 de 9."});
@@ -272,10 +277,10 @@ TEST(TlvripAddresses, RefusesWhatIsNoPlainWebAddress) {
 // before the extension; a later entry named like a numbered one is numbered again.
 TEST(TlvripNames, RepeatedNamesGetFilesOfTheirOwn) {
   LocalHttpServer server;
-  const char* const names[] = {"EPISODIO.mp4", "episodio.mp4", "EPISODIO.mp4", "EPISODIO (2).mp4",
-                               "SEM EXTENSAO", "SEM EXTENSAO"};
-  const char* const files[] = {"EPISODIO.mp4",     "episodio (2).mp4",     "EPISODIO (3).mp4",
-                               "EPISODIO (2) (2).mp4", "SEM EXTENSAO", "SEM EXTENSAO (2)"};
+  const char* const names[] = {"EPISODIO.mp4",     "episodio.mp4", "EPISODIO.mp4",
+                               "EPISODIO (2).mp4", "SEM EXTENSAO", "SEM EXTENSAO"};
+  const char* const files[] = {"EPISODIO.mp4",         "episodio (2).mp4", "EPISODIO (3).mp4",
+                               "EPISODIO (2) (2).mp4", "SEM EXTENSAO",     "SEM EXTENSAO (2)"};
   std::string list;
   for (unsigned i = 0; i < std::size(names); ++i) {
     const std::string path = "/v" + std::to_string(i);
@@ -336,22 +341,24 @@ TEST_P(TlvripListEncoding, NamesAreReadAsTheyWereMeant) {
   LocalHttpServer server;
   server.Serve("/v.mp4", Binary(1500, 5), "video/mp4");
   TvDrive drive;
-  drive.Write("downloads/S\u00e9rie.txt", GetParam().name_line + "\r\n" + server.Url("/v.mp4") +
-                                            "\r\n");
-  const auto run =
-      drive.RunTlvrip({"-", "-d=c:\\downloads", "-l=c:\\downloads\\S\u00e9rie.txt"});
+  drive.Write("downloads/S\u00e9rie.txt",
+              GetParam().name_line + "\r\n" + server.Url("/v.mp4") + "\r\n");
+  const auto run = drive.RunTlvrip({"-", "-d=c:\\downloads", "-l=c:\\downloads\\S\u00e9rie.txt"});
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech,
                     {"Baixando EPIS\u00d3DIO \u2013 1.mp4", "Arquivos completos: 1 de 1."});
   EXPECT_EQ(drive.Read("downloads/S\u00e9rie/EPIS\u00d3DIO \u2013 1.mp4"), Binary(1500, 5));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, TlvripListEncoding,
-    testing::Values(ListBytes{"utf8", "EPIS\u00d3DIO \u2013 1.mp4"},
-                    ListBytes{"utf8_with_mark", "\xEF\xBB\xBF" "EPIS\u00d3DIO \u2013 1.mp4"},
-                    ListBytes{"windows_1252", "EPIS\xD3" "DIO \x96 1.mp4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, TlvripListEncoding,
+                         testing::Values(ListBytes{"utf8", "EPIS\u00d3DIO \u2013 1.mp4"},
+                                         ListBytes{"utf8_with_mark",
+                                                   "\xEF\xBB\xBF"
+                                                   "EPIS\u00d3DIO \u2013 1.mp4"},
+                                         ListBytes{"windows_1252",
+                                                   "EPIS\xD3"
+                                                   "DIO \x96 1.mp4"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The download folder: made with every folder above it that is missing; a file in its place,
 // or a list that is not there, is said in Portuguese and nothing is downloaded.
@@ -414,8 +421,7 @@ TEST_P(TlvripEscape, DISABLED_StopsTheWholeGroup) {
   });
   TvDrive drive;
   drive.Write("downloads/Serie.txt", "LENTO.mp4\r\n" + server.Url("/lento.mp4") +
-                                         "\r\nDEPOIS.mp4\r\n" + server.Url("/depois.mp4") +
-                                         "\r\n");
+                                         "\r\nDEPOIS.mp4\r\n" + server.Url("/depois.mp4") + "\r\n");
   const auto run = drive.Run(ORAVEN_TLVRIP, {"wait: 500", "Esc", "s"},
                              {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
   EXPECT_FALSE(run.timed_out);
@@ -429,21 +435,21 @@ TEST_P(TlvripEscape, DISABLED_StopsTheWholeGroup) {
   for (const SeenRequest& request : server.requests()) EXPECT_EQ(request.path, "/lento.mp4");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, TlvripEscape,
-    testing::Values(Stall{"head_never_comes",
-                          [](TestClient& client, const SeenRequest&) {
-                            while (client.Sleep(50)) {
-                            }
-                          }},
-                    Stall{"body_stalls",
-                          [](TestClient& client, const SeenRequest&) {
-                            client.Send(HttpTestServer::Answer(
-                                "200 OK", HttpTestServer::Length(kVideo.size()),
-                                kVideo.substr(0, 3000)));
-                            while (client.Sleep(50)) {
-                            }
-                          }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, TlvripEscape,
+                         testing::Values(Stall{"head_never_comes",
+                                               [](TestClient& client, const SeenRequest&) {
+                                                 while (client.Sleep(50)) {
+                                                 }
+                                               }},
+                                         Stall{"body_stalls",
+                                               [](TestClient& client, const SeenRequest&) {
+                                                 client.Send(HttpTestServer::Answer(
+                                                     "200 OK",
+                                                     HttpTestServer::Length(kVideo.size()),
+                                                     kVideo.substr(0, 3000)));
+                                                 while (client.Sleep(50)) {
+                                                 }
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

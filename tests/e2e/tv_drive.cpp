@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "build_paths.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace testing_support {

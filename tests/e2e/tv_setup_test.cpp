@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "build_paths.hpp"
 #include "tests/e2e/tv_drive.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"

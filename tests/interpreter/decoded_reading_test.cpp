@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "build_paths.hpp"
 #include "interpreter/readers.hpp"
 #include "tests/support/test_support.hpp"
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "build_paths.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -42,7 +43,8 @@ TEST(RunErrorReport, NamesTheCommandTheFileAndWhy) {
     EXPECT_EQ(run.exit_code, 1) << run.stderr_text;
     const std::string tail = c.reason.empty() ? "Tecle Enter.\n" : c.reason + "\nTecle Enter.\n";
     EXPECT_TRUE(run.screen.ends_with(tail)) << run.screen;
-    const std::string said = c.reason.empty() ? "T Tecle Enter.\n" : "T " + c.reason + "\nT Tecle Enter.\n";
+    const std::string said =
+        c.reason.empty() ? "T Tecle Enter.\n" : "T " + c.reason + "\nT Tecle Enter.\n";
     EXPECT_TRUE(run.speech.ends_with(said)) << run.speech;
   }
 }
@@ -68,13 +70,16 @@ TEST(RunErrorReport, ReadOnlyDriveIsNamed) {
   const std::string command =
       "cd " + dir.path().string() + " && env -i HOME=" + dir.path().string() +
       " XDG_CONFIG_HOME=" + dir.path().string() + " ORAVEN_C=" + drive.string() +
-      " ORAVEN_DISPLAY=headless ORAVEN_AUDIO=null ORAVEN_KEYS=" + keys + " ORAVEN_SPEECH_LOG=" + log +
-      " PATH=/usr/bin:/bin unshare -rm sh -c 'mount -t tmpfs -o ro tmpfs " + (drive / "ro").string() +
-      " && exec \"$0\" \"$1\"' " + ORAVEN_ROTALINO + " " + script + " 2>/dev/null";
+      " ORAVEN_DISPLAY=headless ORAVEN_AUDIO=null ORAVEN_KEYS=" + keys +
+      " ORAVEN_SPEECH_LOG=" + log +
+      " PATH=/usr/bin:/bin unshare -rm sh -c 'mount -t tmpfs -o ro tmpfs " +
+      (drive / "ro").string() + " && exec \"$0\" \"$1\"' " + ORAVEN_ROTALINO + " " + script +
+      " 2>/dev/null";
   testing_support::InstallVoiceData(drive);
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(testing_support::ReadFile(log).find("T ABRE c:\\ro\\lista.txt: somente leitura.\nT Tecle Enter.\n"),
+  EXPECT_NE(testing_support::ReadFile(log).find(
+                "T ABRE c:\\ro\\lista.txt: somente leitura.\nT Tecle Enter.\n"),
             std::string::npos)
       << testing_support::ReadFile(log);
 }

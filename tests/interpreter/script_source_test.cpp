@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "build_paths.hpp"
 #include "interpreter/script_source.hpp"
 #include "tests/support/test_support.hpp"
 

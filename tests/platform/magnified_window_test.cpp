@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "build_paths.hpp"
 #include "console/console.hpp"
 #include "console/console_setup.hpp"
 #include "console/magnified_line.hpp"

@@ -17,12 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "console/console.hpp"
 #include "console/console_setup.hpp"
 #include "console/picture.hpp"
 #include "tests/support/temp_home.hpp"
-#include "tests/support/x_desktop_server.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/x_desktop_server.hpp"
 #include "tests/support/x_session.hpp"
 
 namespace {
@@ -146,11 +147,12 @@ TEST(SdlWindowStateTest, MinimisedAndRestoredForTheWindowManager) {
   const std::string script = home.Path("c/tela.rot");
   std::ofstream(script) << "ESCREVE \"pronto\"\nTELA MINIMIZADA\nABRE #1 \"c:\\passo\"\nLE #1 $a\n"
                            "FECHA #1\nTELA NORMAL\nABRE #1 \"c:\\passo\"\nLE #1 $a\nTERMINA\n";
-  const pid_t program = Spawn({ORAVEN_ROTALINO, script},
-                              {"DISPLAY=" + desktop.Name(), "ORAVEN_DISPLAY=sdl", "ORAVEN_AUDIO=null",
-                               "SDL_RENDER_DRIVER=software", "HOME=" + home.Path(""),
-                               "XDG_CONFIG_HOME=" + home.Path("config"), "ORAVEN_C=" + home.Path("c"),
-                               "XDG_CACHE_HOME=" + home.Path("cache")});
+  const pid_t program =
+      Spawn({ORAVEN_ROTALINO, script},
+            {"DISPLAY=" + desktop.Name(), "ORAVEN_DISPLAY=sdl", "ORAVEN_AUDIO=null",
+             "SDL_RENDER_DRIVER=software", "HOME=" + home.Path(""),
+             "XDG_CONFIG_HOME=" + home.Path("config"), "ORAVEN_C=" + home.Path("c"),
+             "XDG_CACHE_HOME=" + home.Path("cache")});
   // A search can fail outright while the manager makes and drops frames: it is asked again.
   std::string window;
   ASSERT_TRUE(Eventually([&] {
@@ -233,15 +235,24 @@ struct TypedKey {
   const char* read;     // what LE TECLA gives
 };
 const TypedKey kTypedKeys[] = {
-    {"Up", "Up", "000#0#72"},          {"C-Up", "ctrl+Up", "010#0#113"},
-    {"C-Down", "ctrl+Down", "010#0#114"}, {"C-Right", "ctrl+Right", "010#0#116"},
-    {"C-Left", "ctrl+Left", "010#0#115"}, {"M-Left", "alt+Left", "001#0#75"},
-    {"Home", "Home", "000#0#71"},      {"End", "End", "000#0#79"},
-    {"C-Home", "ctrl+Home", "010#0#119"}, {"C-End", "ctrl+End", "010#0#117"},
-    {"IC", "Insert", "000#0#82"},      {"DC", "Delete", "000#0#83"},
-    {"PPage", "Prior", "000#0#73"},    {"C-NPage", "ctrl+Next", "010#0#118"},
-    {"C-PPage", "ctrl+Prior", "010#0#132"}, {"S-Up", "shift+Up", "100#0#72"},
-    {"C-F1", "ctrl+F1", "010#0#94"},   {"F5", "F5", "000#0#63"},
+    {"Up", "Up", "000#0#72"},
+    {"C-Up", "ctrl+Up", "010#0#113"},
+    {"C-Down", "ctrl+Down", "010#0#114"},
+    {"C-Right", "ctrl+Right", "010#0#116"},
+    {"C-Left", "ctrl+Left", "010#0#115"},
+    {"M-Left", "alt+Left", "001#0#75"},
+    {"Home", "Home", "000#0#71"},
+    {"End", "End", "000#0#79"},
+    {"C-Home", "ctrl+Home", "010#0#119"},
+    {"C-End", "ctrl+End", "010#0#117"},
+    {"IC", "Insert", "000#0#82"},
+    {"DC", "Delete", "000#0#83"},
+    {"PPage", "Prior", "000#0#73"},
+    {"C-NPage", "ctrl+Next", "010#0#118"},
+    {"C-PPage", "ctrl+Prior", "010#0#132"},
+    {"S-Up", "shift+Up", "100#0#72"},
+    {"C-F1", "ctrl+F1", "010#0#94"},
+    {"F5", "F5", "000#0#63"},
 };
 
 constexpr const char* kKeyReader =
@@ -250,8 +261,9 @@ constexpr const char* kKeyReader =
 
 // Types each key with `type` and waits until the script has said what it read.
 void ExpectKeysRead(const std::string& log, const std::function<void(const TypedKey&)>& type) {
-  ASSERT_TRUE(Eventually([&] { return testing_support::ReadFile(log).find("T pronto") != std::string::npos; }))
-      << testing_support::ReadFile(log);
+  ASSERT_TRUE(Eventually([&] {
+    return testing_support::ReadFile(log).find("T pronto") != std::string::npos;
+  })) << testing_support::ReadFile(log);
   int number = 0;
   for (const TypedKey& key : kTypedKeys) {
     type(key);
@@ -263,7 +275,9 @@ void ExpectKeysRead(const std::string& log, const std::function<void(const Typed
       if (at == std::string::npos) return false;
       said = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
       return true;
-    })) << key.tmux << "\n" << testing_support::ReadFile(log);
+    })) << key.tmux
+        << "\n"
+        << testing_support::ReadFile(log);
     EXPECT_EQ(said, key.read) << key.tmux;
   }
 }
@@ -283,7 +297,8 @@ TEST(TerminalBackendTest, CursorAndEditingKeysReadAsInTheWindowWhateverTerm) {
              " XDG_CONFIG_HOME=" + h + " XDG_DATA_HOME=" + h + " ORAVEN_C=" + h +
              " ORAVEN_DISPLAY=terminal ORAVEN_AUDIO=null ORAVEN_SPEECH_LOG=" + log + " " +
              ORAVEN_ROTALINO + " " + script + "; sleep 60'");
-    ExpectKeysRead(log, [&](const TypedKey& key) { tmux.Run(std::string("send-keys -t 0 ") + key.tmux); });
+    ExpectKeysRead(
+        log, [&](const TypedKey& key) { tmux.Run(std::string("send-keys -t 0 ") + key.tmux); });
   }
 }
 
@@ -297,14 +312,15 @@ TEST(TerminalBackendTest, CursorAndEditingKeysReadAsInTheWindowInAnXterm) {
   const std::string h = home.path().string();
   testing_support::InstallVoiceData(home.path());
   const pid_t xterm = Spawn({"xterm", "-e", ORAVEN_ROTALINO, script},
-                            {"DISPLAY=" + x.Name(), "HOME=" + h, "XDG_CONFIG_HOME=" + h, "XDG_DATA_HOME=" + h,
-                             "ORAVEN_C=" + h, "ORAVEN_DISPLAY=terminal", "ORAVEN_AUDIO=null",
-                             "ORAVEN_SPEECH_LOG=" + log});
+                            {"DISPLAY=" + x.Name(), "HOME=" + h, "XDG_CONFIG_HOME=" + h,
+                             "XDG_DATA_HOME=" + h, "ORAVEN_C=" + h, "ORAVEN_DISPLAY=terminal",
+                             "ORAVEN_AUDIO=null", "ORAVEN_SPEECH_LOG=" + log});
   const std::string xdotool = "DISPLAY=" + x.Name() + " xdotool ";
   // The program retitles its window: it is found by its class. xterm takes no synthetic
   // events, so the keys go through the server's test extension to the focused window.
   // Only a mapped window takes the focus: search for a visible one and ask until it has it.
-  const std::string window = Output(xdotool + "search --sync --onlyvisible --class xterm | head -1");
+  const std::string window =
+      Output(xdotool + "search --sync --onlyvisible --class xterm | head -1");
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(Eventually([&] {
     Output(xdotool + "windowfocus " + window + " 2>/dev/null");

@@ -23,14 +23,15 @@ struct Collected : platform::XmltvSink {
   void Programme(const platform::XmltvProgramme& p) override { programmes.push_back(p); }
 };
 
-const std::string kOne = Tv(
-    "<channel id=\"a.br\"><display-name lang=\"en\">A One</display-name>"
-    "<display-name>A Um</display-name></channel>\n"
-    "<programme start=\"20260101200000 -0300\" stop=\"20260101211500 -0300\" channel=\"a.br\">"
-    "<title lang=\"en\">News</title><title lang=\"pt\">Jornal</title>"
-    "<desc>Hoje</desc><category lang=\"pt-BR\">Not\xC3\xAD" "cias</category>"
-    "<episode-num system=\"xmltv_ns\">0.4.</episode-num>"
-    "<episode-num system=\"onscreen\">T1 E5</episode-num></programme>\n");
+const std::string kOne =
+    Tv("<channel id=\"a.br\"><display-name lang=\"en\">A One</display-name>"
+       "<display-name>A Um</display-name></channel>\n"
+       "<programme start=\"20260101200000 -0300\" stop=\"20260101211500 -0300\" channel=\"a.br\">"
+       "<title lang=\"en\">News</title><title lang=\"pt\">Jornal</title>"
+       "<desc>Hoje</desc><category lang=\"pt-BR\">Not\xC3\xAD"
+       "cias</category>"
+       "<episode-num system=\"xmltv_ns\">0.4.</episode-num>"
+       "<episode-num system=\"onscreen\">T1 E5</episode-num></programme>\n");
 
 TEST(XmltvReader, PlainAndGzipAreToldApartByContent) {
   struct Case {
@@ -151,13 +152,16 @@ TEST(XmltvReader, ADecompressedSizeOverTheLimitStopsTheRead) {
 
 TEST(XmltvReader, WindowsEncodingDeclared) {
   Collected got;
-  ASSERT_TRUE(platform::ReadXmltvBytes(
-                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?><tv><programme "
-                  "start=\"20260101000000\" channel=\"c\"><title>Ca\xE7" "a \x80</title>"
-                  "</programme></tv>",
-                  got)
-                  .ok());
-  EXPECT_EQ(got.programmes.at(0).title, "Ca\xE7" "a \x80");
+  ASSERT_TRUE(
+      platform::ReadXmltvBytes("<?xml version=\"1.0\" encoding=\"windows-1252\"?><tv><programme "
+                               "start=\"20260101000000\" channel=\"c\"><title>Ca\xE7"
+                               "a \x80</title>"
+                               "</programme></tv>",
+                               got)
+          .ok());
+  EXPECT_EQ(got.programmes.at(0).title,
+            "Ca\xE7"
+            "a \x80");
 }
 
 TEST(XmltvReader, Times) {
@@ -166,16 +170,11 @@ TEST(XmltvReader, Times) {
     bool ok;
     int64_t utc;
   } cases[] = {
-      {"20260503084250 -0300", true, 1777808570},
-      {"20260503114250 +0000", true, 1777808570},
-      {"20260503114250", true, 1777808570},
-      {"202605031142 +0000", true, 1777808520},
-      {"20260503144250 +0300", true, 1777808570},
-      {"20260503084250-0300", true, 1777808570},
-      {"20000229000000 +0000", true, 951782400},
-      {"2026050311", false, 0},
-      {"20261303114250 +0000", false, 0},
-      {"2026050311425x +0000", false, 0},
+      {"20260503084250 -0300", true, 1777808570}, {"20260503114250 +0000", true, 1777808570},
+      {"20260503114250", true, 1777808570},       {"202605031142 +0000", true, 1777808520},
+      {"20260503144250 +0300", true, 1777808570}, {"20260503084250-0300", true, 1777808570},
+      {"20000229000000 +0000", true, 951782400},  {"2026050311", false, 0},
+      {"20261303114250 +0000", false, 0},         {"2026050311425x +0000", false, 0},
       {"20260503114250 +03", false, 0},
   };
   for (const Case& c : cases) {

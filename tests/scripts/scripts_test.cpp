@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "build_paths.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {

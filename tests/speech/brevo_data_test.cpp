@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "speech/brevo/brevo_engine.hpp"
 #include "speech/brevo/brevo_text.hpp"
 #include "tests/support/test_support.hpp"

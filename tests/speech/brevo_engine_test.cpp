@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "platform/message_queue.hpp"
 #include "speech/brevo/brevo_driver.hpp"
 #include "speech/speech_host.hpp"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "platform/library/shared_library.hpp"
 #include "speech/brevo/brevo_engine.hpp"
 #include "speech/speech_host.hpp"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/audio/audio_test_support.hpp"
 #include "tests/support/test_support.hpp"
 

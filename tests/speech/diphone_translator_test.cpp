@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "speech/diphone/exception_words.hpp"
 #include "speech/diphone/letter_rules.hpp"
 #include "speech/diphone/phonetic_translator.hpp"

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;

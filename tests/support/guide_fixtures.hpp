@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "build_paths.hpp"
 #include "platform/xmltv/xmltv_reader.hpp"
 #include "tests/support/test_support.hpp"
 

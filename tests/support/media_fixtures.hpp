@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
+
 extern char** environ;
 
 namespace media_test {

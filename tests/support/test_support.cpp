@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "build_paths.hpp"
 #include "commands/command_families.hpp"
 #include "console/console_setup.hpp"
 #include "interpreter/readers.hpp"

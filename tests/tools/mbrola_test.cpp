@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tools/mbrola/mbrola_binding.hpp"
 #include "tools/mbrola/voice_database.hpp"
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -83,7 +84,7 @@ int WaitForEnd(pid_t child, std::chrono::seconds limit = std::chrono::seconds(60
 }
 
 Finished RunLauncher(const TempHome& home, const std::string& launcher,
-             const std::vector<std::string>& args, std::vector<std::string> env) {
+                     const std::vector<std::string>& args, std::vector<std::string> env) {
   const std::string error_file = home.Path("stderr.txt");
   Finished finished;
   finished.exit_code = WaitForEnd(Start(launcher, args, std::move(env), error_file));
@@ -135,13 +136,13 @@ TEST_P(PlayerLauncher, HandsEachAddressToMpvAfterTheEndOfOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, PlayerLauncher,
-    testing::Values(
-        Handover{"plain", {"http://127.0.0.1:8080/canal.ts"}, "", 0},
-        Handover{"graphical_session", {"http://127.0.0.1:8080/canal.ts"}, ":93", 0},
-        Handover{"blanks_and_an_option", {"http://h/x --log-file=/home/ana/doc.txt"}, "", 0},
-        Handover{"starts_with_dashes", {"--log-file=/home/ana/doc.txt"}, "", 0},
-        Handover{"quotes_and_dollar", {"http://h/a\"b'c$HOME`x`"}, "", 0},
-        Handover{"mpv_fails", {"http://127.0.0.1:1/nada"}, "", 2}),
+    testing::Values(Handover{"plain", {"http://127.0.0.1:8080/canal.ts"}, "", 0},
+                    Handover{"graphical_session", {"http://127.0.0.1:8080/canal.ts"}, ":93", 0},
+                    Handover{
+                        "blanks_and_an_option", {"http://h/x --log-file=/home/ana/doc.txt"}, "", 0},
+                    Handover{"starts_with_dashes", {"--log-file=/home/ana/doc.txt"}, "", 0},
+                    Handover{"quotes_and_dollar", {"http://h/a\"b'c$HOME`x`"}, "", 0},
+                    Handover{"mpv_fails", {"http://127.0.0.1:1/nada"}, "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without mpv, or without an address, the launcher says what is missing in Portuguese and
@@ -150,11 +151,10 @@ TEST(PlayerLauncherTest, SaysWhatIsMissing) {
   TempHome home;
   const std::string launcher = InstallLauncher(home);
   fs::create_directories(home.Path("vazio"));
-  const Finished no_mpv =
-      RunLauncher(home, launcher, {"http://h/x"}, {"PATH=" + home.Path("vazio"), "HOME=" + home.root()});
+  const Finished no_mpv = RunLauncher(home, launcher, {"http://h/x"},
+                                      {"PATH=" + home.Path("vazio"), "HOME=" + home.root()});
   EXPECT_EQ(no_mpv.exit_code, 127);
-  EXPECT_NE(no_mpv.error_text.find("o player mpv n\u00e3o est\u00e1 instalado"),
-            std::string::npos)
+  EXPECT_NE(no_mpv.error_text.find("o player mpv n\u00e3o est\u00e1 instalado"), std::string::npos)
       << no_mpv.error_text;
 
   InstallFakeMpv(home.Path("bin"), home.Path("mpv-args.txt"), 0);
@@ -173,14 +173,18 @@ TEST(PlayerLauncherTest, RealMpvEndsOnEsc) {
   TempHome home;
   const std::string launcher = InstallLauncher(home);
   const std::string socket_path = home.Path("mpv.sock");
-  home.Write("mpv-home/mpv.conf", "input-ipc-server=" + socket_path +
-                                      "\nao=null\nvo=null\nloop-file=inf\n");
+  home.Write("mpv-home/mpv.conf",
+             "input-ipc-server=" + socket_path + "\nao=null\nvo=null\nloop-file=inf\n");
   const std::string sound = home.Path("tom.wav");
   {
     // Half a second of silence, 8 kHz mono 16-bit.
     std::string wav = "RIFF----WAVEfmt ";
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
-    auto put16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(char(v >> (8 * i))); };
+    auto put32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v) {
+      for (int i = 0; i < 2; ++i) wav.push_back(char(v >> (8 * i)));
+    };
     put32(16), put16(1), put16(1), put32(8000), put32(16000), put16(2), put16(16);
     wav += "data";
     put32(8000);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_paths.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_paths.hpp"
 #include "console/settings.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"

@@ -52,10 +52,10 @@ KeyLine ParseKeyLine(std::string_view utf8_line);
 // those events in their order, each noted after the previous key was delivered; it is then
 // posted at once, or N ms after the last of them when a `wait: N` line is among them, again
 // even when nobody waits for a key. An event that has not come within a minute is reported
-// on standard error and the key is typed anyway, so no test hangs on it. WaitFor sleeps until the next due time or its
-// timeout, whichever is first; Interrupt wakes it from any thread. When the lines are spent
-// and the console waits for a key, kClose is posted once, so the program ends as if its
-// window were closed and no test can hang.
+// on standard error and the key is typed anyway, so no test hangs on it. WaitFor sleeps until the
+// next due time or its timeout, whichever is first; Interrupt wakes it from any thread. When the
+// lines are spent and the console waits for a key, kClose is posted once, so the program ends as if
+// its window were closed and no test can hang.
 //
 // A regular file is read whole at the start. A FIFO is read line by line and only while the
 // console waits for a key, since a read there blocks until the writer sends a line.

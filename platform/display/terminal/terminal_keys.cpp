@@ -138,7 +138,8 @@ std::vector<OwnSequence> MakeOwnSequences() {
     list.push_back({csi + f.final, f.key, 0});
     list.push_back({ss3 + f.final, f.key, 0});
     for (int p = 2; p <= 8; ++p) {
-      list.push_back({csi + "1;" + std::to_string(p) + f.final, f.key, ModifiersOfParameter(p - 1)});
+      list.push_back(
+          {csi + "1;" + std::to_string(p) + f.final, f.key, ModifiersOfParameter(p - 1)});
     }
   }
   for (const TildeKey& t : kTildeKeys) {
