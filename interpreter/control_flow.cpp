@@ -4,9 +4,9 @@
 
 #include "console/speech_front.hpp"
 #include "interpreter/condition.hpp"
-#include "interpreter/decoded_line.hpp"
+#include "interpreter/line_blocks.hpp"
+#include "interpreter/line_dispatch.hpp"
 #include "interpreter/readers.hpp"
-#include "interpreter/run_loop.hpp"
 
 namespace interpreter {
 namespace {
@@ -80,15 +80,6 @@ bool TakeLabelName(State& state, std::string_view args, Text& name) {
 bool ContinueRepeat(State& state, std::string_view rest);
 
 }  // namespace
-
-void FoldBlockText(std::string_view line, std::string& out) {
-  const std::string_view text = Trim(line);
-  out.clear();
-  for (char c : text) {
-    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-    out.push_back(UpperChar(c));
-  }
-}
 
 void SkipToBlockEnd(State& state, BlockKind end) {
   DecodedLine* decoded = StoredLine(state, state.current_line);
@@ -271,21 +262,15 @@ bool ContinueRepeat(State& state, std::string_view rest) {
 
 }  // namespace
 
-
 // The keywords of this family.
 constexpr CommandEntry kControlFlowCommands[] = {
-    {"DESVIA", Desvia},
-    {"SE", Se},
-    {"SENAO", Senao},
-    {"SEN\xC3O", Senao},
-    {"ENQUANTO", Enquanto},
-    {"REPETE", Repete},
-    {"FIM", Fim},
-    {"TERMINA", Termina},
-    {"CHAMA", Chama},
-    {"RETORNA", Retorna},
+    {"DESVIA", Desvia},     {"SE", Se},           {"SENAO", Senao}, {"SEN\xC3O", Senao},
+    {"ENQUANTO", Enquanto}, {"REPETE", Repete},   {"FIM", Fim},     {"TERMINA", Termina},
+    {"CHAMA", Chama},       {"RETORNA", Retorna},
 };
 
-CommandFamily ControlFlowCommands() { return kControlFlowCommands; }
+CommandFamily ControlFlowCommands() {
+  return kControlFlowCommands;
+}
 
 }  // namespace interpreter

@@ -4,9 +4,10 @@
 #include "interpreter/assignment.hpp"
 #include "interpreter/condition.hpp"
 #include "interpreter/control_flow.hpp"
+#include "interpreter/line_blocks.hpp"
 #include "interpreter/line_code.hpp"
+#include "interpreter/line_dispatch.hpp"
 #include "interpreter/readers.hpp"
-#include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
 
 namespace interpreter {
@@ -31,34 +32,11 @@ struct FastLine {
   bool continuation_decoded = false;
 };
 
-void FastLineDeleter::operator()(FastLine* line) const { delete line; }
+void FastLineDeleter::operator()(FastLine* line) const {
+  delete line;
+}
 
 namespace {
-
-void Classify(std::string_view text, DecodedLine& line) {
-  std::string block;
-  FoldBlockText(text, block);
-  if (block == "FIM SE") {
-    line.block = BlockKind::kEndIf;
-  } else if (block == "FIM ENQUANTO") {
-    line.block = BlockKind::kEndWhile;
-  } else if (block == "FIM REPETE") {
-    line.block = BlockKind::kEndRepeat;
-  } else if (block == "SENAO" || block == "SEN\xC3O") {
-    line.block = BlockKind::kElse;
-  } else if (block.starts_with("SE ")) {
-    line.block = BlockKind::kIf;
-    line.condition = block.substr(3);
-  }
-  const std::string_view trimmed = Trim(text);
-  const size_t space = trimmed.find(' ');
-  if (space != std::string_view::npos) {
-    const std::string_view word = trimmed.substr(0, space);
-    if (EqualsFolded(word, "ENQUANTO")) line.head = HeadKind::kWhile;
-    if (EqualsFolded(word, "REPETE")) line.head = HeadKind::kRepeat;
-  }
-  line.classified = true;
-}
 
 using FastPointer = std::unique_ptr<FastLine, FastLineDeleter>;
 
@@ -156,7 +134,8 @@ void DecodeCommand(std::string_view text, int level, DecodedCommand& command) {
   }
   const size_t space = text.find(' ');
   const std::string_view word = text.substr(0, space);
-  command.args = space == std::string_view::npos ? std::string_view() : Trim(text.substr(space + 1));
+  command.args =
+      space == std::string_view::npos ? std::string_view() : Trim(text.substr(space + 1));
   if (one_line && IsBlockKeyword(word)) {
     command.kind = DecodedCommand::Kind::kRefused;
     return;
@@ -237,8 +216,8 @@ Fast RunContinuation(State& state, FastLine& fast, int head) {
     const std::string_view text = Trim(state.store[head - 1]);
     fast.continuation = UpperText(text.substr(text.find(' ') + 1));
     std::string_view rest = fast.continuation;
-    fast.continuation_decoded = DecodeTarget(rest, fast.names, fast.target) &&
-                                DecodeOperand(rest, fast.names, fast.a);
+    fast.continuation_decoded =
+        DecodeTarget(rest, fast.names, fast.target) && DecodeOperand(rest, fast.names, fast.a);
     fast.continuation_read = true;
   }
   int slot;
@@ -285,13 +264,19 @@ Fast RunRepeat(State& state, FastLine& fast) {
 
 Fast RunFast(State& state, FastLine& fast) {
   switch (fast.kind) {
-    case FastLine::Kind::kAssign: return RunAssign(state, fast);
-    case FastLine::Kind::kIf: return RunIf(state, fast);
-    case FastLine::Kind::kWhile: return RunWhile(state, fast);
+    case FastLine::Kind::kAssign:
+      return RunAssign(state, fast);
+    case FastLine::Kind::kIf:
+      return RunIf(state, fast);
+    case FastLine::Kind::kWhile:
+      return RunWhile(state, fast);
     case FastLine::Kind::kJump:
-    case FastLine::Kind::kCall: return RunJump(state, fast);
-    case FastLine::Kind::kEnd: return RunEnd(state, fast);
-    case FastLine::Kind::kRepeat: return RunRepeat(state, fast);
+    case FastLine::Kind::kCall:
+      return RunJump(state, fast);
+    case FastLine::Kind::kEnd:
+      return RunEnd(state, fast);
+    case FastLine::Kind::kRepeat:
+      return RunRepeat(state, fast);
   }
   return Fast::kPlain;
 }
@@ -323,16 +308,10 @@ bool RunCommand(State& state, DecodedCommand& command, bool one_line) {
 
 }  // namespace
 
-DecodedLine* StoredLine(State& state, int line) {
-  if (line < 1 || line > static_cast<int>(state.decoded.size())) return nullptr;
-  DecodedLine& decoded = state.decoded[static_cast<size_t>(line) - 1];
-  if (!decoded.classified) Classify(state.store[static_cast<size_t>(line) - 1], decoded);
-  return &decoded;
-}
-
 bool ExecuteStoredLine(State& state, int line) {
   DecodedLine* decoded = StoredLine(state, line);
-  if (decoded == nullptr) return ExecuteLine(state, state.store[static_cast<size_t>(line) - 1], false);
+  if (decoded == nullptr)
+    return ExecuteLine(state, state.store[static_cast<size_t>(line) - 1], false);
   if (!decoded->decoded) {
     DecodeCommand(state.store[static_cast<size_t>(line) - 1], 0, decoded->command);
     decoded->decoded = true;

@@ -9,9 +9,15 @@
 namespace interpreter {
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // A number written in the line: when its text is the decimal form of its value ("12", "-3";
 // not "007" or "-"), the value remembers the number, as arithmetic results do.
@@ -105,8 +111,8 @@ Fast ResolveVariable(const State& state, LineNames& names, const VariableRef& re
   return slot < 0 ? Fast::kPlain : Fast::kTrue;
 }
 
-Fast OperandValue(State& state, LineNames& names, const OperandCode& operand,
-                  const Text*& value, Text& scratch) {
+Fast OperandValue(State& state, LineNames& names, const OperandCode& operand, const Text*& value,
+                  Text& scratch) {
   switch (operand.kind) {
     case OperandCode::Kind::kConstant:
       value = &operand.constant;

@@ -28,8 +28,8 @@ struct NameRef {
 
 // A variable: a one-letter slot, or a "$" name.
 struct VariableRef {
-  int slot = 0;      // 0 when `name` says which
-  int name = -1;     // index into the line's names
+  int slot = 0;   // 0 when `name` says which
+  int name = -1;  // index into the line's names
 };
 
 struct Instruction {
@@ -66,8 +66,8 @@ bool CompileArithmetic(std::string_view& text, LineNames& names, ArithmeticCode&
 // Runners: kPlain when the line must be re-read instead.
 Fast ResolveVariable(const State& state, LineNames& names, const VariableRef& ref, int& slot);
 // Points `value` at the operand's value; `scratch` holds a computed one.
-Fast OperandValue(State& state, LineNames& names, const OperandCode& operand,
-                  const Text*& value, Text& scratch);
+Fast OperandValue(State& state, LineNames& names, const OperandCode& operand, const Text*& value,
+                  Text& scratch);
 Fast RunArithmetic(const State& state, LineNames& names, const ArithmeticCode& code,
                    int64_t& value);
 

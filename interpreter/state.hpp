@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "interpreter/decoded_line.hpp"
+#include "interpreter/line_form.hpp"
 #include "interpreter/text.hpp"
 
 namespace interpreter {

@@ -171,13 +171,9 @@ std::vector<std::set<std::string>> Knots(const ModuleGraph& graph) {
   return walk.knots;
 }
 
-// Knots still being untied (the decoded lines and the handlers they decode for call each
-// other). A knot that is gone or has changed fails too, so this list only shrinks.
-const std::vector<std::set<std::string>> kKnownKnots = {
-    {"interpreter/assignment", "interpreter/condition", "interpreter/control_flow",
-     "interpreter/decoded_line", "interpreter/line_code", "interpreter/readers",
-     "interpreter/run_loop", "interpreter/state"},
-};
+// Knots known and still to be untied: none. A knot listed here that is gone or has changed
+// fails too, so the list only shrinks.
+const std::vector<std::set<std::string>> kKnownKnots = {};
 
 // The console's modules in layers, lowest first: a module includes only modules of its own
 // layer or of those below it. A new module of console/ is placed here when it is written.
