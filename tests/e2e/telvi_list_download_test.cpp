@@ -121,6 +121,20 @@ int ClosedPort() {
 const char kGoodCopy[] =
     "#EXTM3U\r\n#EXTINF:-1 group-title=\"Antigo\",Canal Antigo\r\nhttp://canais.exemplo/a\r\n";
 
+// A chunked answer's head and the list in chunks of `size` bytes: `ending` is what follows the
+// chunks (the last chunk "0\r\n\r\n" for a whole answer).
+std::string Chunked(const std::string& body, size_t size, const std::string& ending) {
+  std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\n"
+                       "Transfer-Encoding: chunked\r\n\r\n";
+  char length[32];
+  for (size_t at = 0; at < body.size(); at += size) {
+    const std::string chunk = body.substr(at, size);
+    std::snprintf(length, sizeof length, "%zx\r\n", chunk.size());
+    answer += length + chunk + "\r\n";
+  }
+  return answer + ending;
+}
+
 std::string FiveGroups() {
   std::string m3u = "#EXTM3U\n";
   for (int i = 1; i <= 5; ++i) {
@@ -147,7 +161,8 @@ std::string Settings(const std::string& upauto) {
 int TemporaryFiles(const TvDrive& drive) {
   int count = 0;
   for (const auto& entry : fs::directory_iterator(drive.C("telvi/listas"))) {
-    count += entry.path().extension() == ".tmp" || entry.path().extension() == ".novo";
+    const std::string name = entry.path().filename().string();
+    count += name.ends_with(".tmp") || name.ends_with(".novo") || name.ends_with(".tmp.part");
   }
   return count;
 }
@@ -187,6 +202,15 @@ TEST_F(TelviListDownload, EachFailureIsToldAndTheGoodCopyStays) {
         client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n" +
                     whole.substr(0, whole.size() / 2));
   });
+  // Chunked answers cut short: inside a chunk (wget takes it for whole), or after a chunk
+  // without the last one.
+  const std::string in_chunk = Chunked(whole, whole.size(), "");
+  ScriptedServer cut_in_chunk([&](int client, const ScriptedServer&) {
+    ScriptedServer::Send(client, in_chunk.substr(0, in_chunk.size() - whole.size() / 2));
+  });
+  ScriptedServer cut_between_chunks([&](int client, const ScriptedServer&) {
+    ScriptedServer::Send(client, Chunked(whole.substr(0, whole.size() / 2), 40, ""));
+  });
   struct Case {
     std::string source, said;
   } cases[] = {
@@ -195,6 +219,8 @@ TEST_F(TelviListDownload, EachFailureIsToldAndTheGoodCopyStays) {
       {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/lista.m3u",
        "Erro: não foi possível conectar ao servidor da lista."},
       {cut.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
+      {cut_in_chunk.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
+      {cut_between_chunks.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
       {server.Url("/vazia.m3u"), "Erro: a lista veio vazia."},
   };
   for (const Case& c : cases) {
@@ -265,6 +291,54 @@ TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
   EXPECT_FALSE(Said(run.speech, "Carregando lista"));
   EXPECT_EQ(drive_.Read("telvi/listas/Remota.tv"), kGoodCopy);
   EXPECT_EQ(TemporaryFiles(drive_), 0);
+}
+
+// A chunked answer is fetched again to be checked (wget cannot tell one cut inside a chunk);
+// Esc and "s" during that second fetch cancel the download like Esc during the first.
+TEST_F(TelviListDownload, EscCancelsTheCheckOfAChunkedList) {
+  const std::string whole = FiveGroups();
+  ScriptedServer server([&](int client, const ScriptedServer& self) {
+    if (self.connections() == 1) {
+      ScriptedServer::Send(client, Chunked(whole, 40, "0\r\n\r\n"));
+      return;
+    }
+    ScriptedServer::Send(client, Chunked(whole.substr(0, 40), 40, ""));
+    while (!self.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  drive_.Write("telvi/lista.tlv", "Remota=" + server.Url("/lista.m3u") + "\r\n");
+  drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
+  drive_.Write("telvi/telvi.cfg", Settings("1"));
+  const auto run = drive_.RunTelvi(
+      Keys({kOpenList, {"wait for: T Conferindo a lista.", "Esc", "s"}, {"Esc", "Esc", "s"}}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(run.speech, {"Baixando lista", "Conferindo a lista.",
+                                 "Deseja parar o download?", "Download cancelado.",
+                                 "A cópia anterior da lista foi mantida.", "Menu listas de canais."});
+  EXPECT_FALSE(Said(run.speech, "Carregando lista"));
+  EXPECT_EQ(drive_.Read("telvi/listas/Remota.tv"), kGoodCopy);
+  EXPECT_EQ(TemporaryFiles(drive_), 0);
+}
+
+// A whole chunked answer (any chunk size, the last chunk at the end) replaces the copy.
+TEST_F(TelviListDownload, AWholeChunkedListReplacesTheCopy) {
+  const std::string whole = FiveGroups();
+  for (const size_t size : {size_t{7}, whole.size()}) {
+    SCOPED_TRACE(size);
+    ScriptedServer chunked([&](int client, const ScriptedServer&) {
+      ScriptedServer::Send(client, Chunked(whole, size, "0\r\n\r\n"));
+    });
+    ForgetSpeech(drive_);
+    drive_.Write("telvi/lista.tlv", "Remota=" + chunked.Url("/lista.m3u") + "\r\n");
+    drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
+    drive_.Write("telvi/telvi.cfg", Settings("1"));
+    const auto run = drive_.RunTelvi(Keys({kOpenList, kLeaveGroups}));
+    EXPECT_FALSE(run.timed_out);
+    ExpectSaidInOrder(run.speech, {"Baixando lista", "Carregando lista", "5", "grupos."});
+    const std::string copy = drive_.Read("telvi/listas/Remota.tv");
+    EXPECT_NE(copy.find("Canal 5"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("Canal Antigo"), std::string::npos) << copy;
+    EXPECT_EQ(TemporaryFiles(drive_), 0);
+  }
 }
 
 // A download that takes a while says how far it got, at least every 5 seconds.
@@ -392,11 +466,14 @@ TEST_F(TelviListDownload, EndingTelviEndsItsDownload) {
 TEST_F(TelviListDownload, StaleDownloadsAreRemovedAtStart) {
   drive_.Write("telvi/listas/01_01_2026-10_00_00.tmp", "#EXTM3U\n#EXTINF:-1,meio");
   drive_.Write("telvi/listas/01_01_2026-10_00_00-registro.tmp", "Connecting");
+  drive_.Write("telvi/listas/01_01_2026-11_00_00.tmp.part", "#EXTM3U\n#EXTINF:-1,meio");
   drive_.Write("telvi/listas/Guardada.tv", kGoodCopy);
+  drive_.Write("telvi/listas/Guardada.tv.part", "nada a ver com a lista");
   const auto run = drive_.RunTelvi({"Esc", "s"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(TemporaryFiles(drive_), 0);
   EXPECT_EQ(drive_.Read("telvi/listas/Guardada.tv"), kGoodCopy);
+  EXPECT_TRUE(drive_.Exists("telvi/listas/Guardada.tv.part"));
 }
 
 }  // namespace
