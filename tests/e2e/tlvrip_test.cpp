@@ -421,8 +421,9 @@ TEST_P(TlvripEscape, StopsTheWholeGroup) {
   TvDrive drive;
   drive.Write("downloads/Serie.txt", "LENTO.mp4\r\n" + server.Url("/lento.mp4") +
                                          "\r\nDEPOIS.mp4\r\n" + server.Url("/depois.mp4") + "\r\n");
-  const auto run = drive.Run(ORAVEN_TLVRIP, {"wait for: T Baixando LENTO.mp4", "wait: 300", "Esc", "s"},
-                             {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
+  const auto run =
+      drive.Run(ORAVEN_TLVRIP, {"wait for: T Baixando LENTO.mp4", "wait: 300", "Esc", "s"},
+                {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando LENTO.mp4", "Deseja parar o download?",
                                  "O download foi interrompido.", "LENTO.mp4 ficou incompleto.",
