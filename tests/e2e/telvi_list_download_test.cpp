@@ -128,6 +128,13 @@ TEST_F(TelviListDownload, EachFailureIsToldAndTheGoodCopyStays) {
   cut_in_chunk.On("*", [&](TestClient& client, const SeenRequest&) {
     client.Send(in_chunk.substr(0, in_chunk.size() - whole.size() / 2));
   });
+  // A whole chunked answer is fetched again to be checked: that second answer fails.
+  HttpTestServer check_fails;
+  check_fails.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.Send(check_fails.requests().size() % 2 == 1
+                    ? Chunked(whole, 40, "0\r\n\r\n")
+                    : HttpTestServer::Answer("503 Service Unavailable", "", ""));
+  });
   HttpTestServer cut_between_chunks;
   cut_between_chunks.On("*", [&](TestClient& client, const SeenRequest&) {
     client.Send(Chunked(whole.substr(0, whole.size() / 2), 40, ""));
@@ -143,6 +150,7 @@ TEST_F(TelviListDownload, EachFailureIsToldAndTheGoodCopyStays) {
       {cut.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
       {cut_in_chunk.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
       {cut_between_chunks.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
+      {check_fails.Url("/lista.m3u"), "Erro: o servidor da lista falhou (erro 503)."},
       {server.Url("/vazia.m3u"), "Erro: a lista veio vazia."},
   };
   for (const Case& c : cases) {
