@@ -2,19 +2,14 @@
 // error with its code, no connection, a body cut short), the previous good copy of the list
 // stays and is still there to load, and no temporary download is left behind. A list given as
 // a path or a file:// address that does not exist says so.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +17,16 @@
 #include "build_paths.hpp"
 #include "tests/e2e/local_http_server.hpp"
 #include "tests/e2e/tv_drive.hpp"
+#include "tests/support/net_servers.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HttpTestServer;
+using test_support::OpenSslServer;
+using test_support::SeenRequest;
+using test_support::TestClient;
 using testing_support::ExpectSaidInOrder;
 using testing_support::Keys;
 using testing_support::kLeaveGroups;
@@ -36,90 +36,23 @@ using testing_support::Said;
 using testing_support::TvDrive;
 using testing_support::W;
 
-// A server on 127.0.0.1 whose every connection is answered by `answer` (given the socket once
-// the request head has come), each on its own thread; `stopping()` tells a handler that holds
-// its connection open to let go.
-class ScriptedServer {
- public:
-  using Answer = std::function<void(int client, const ScriptedServer& server)>;
-  explicit ScriptedServer(Answer answer) : answer_(std::move(answer)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("ScriptedServer: cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
-  }
-  ~ScriptedServer() {
-    stopping_ = true;
-    acceptor_.join();
-    for (std::thread& worker : workers_) worker.join();
-    ::close(listener_);
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  bool stopping() const { return stopping_; }
-  int connections() const { return connections_; }
-
-  static void Send(int client, const std::string& bytes) {
-    ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  }
-
- private:
-  void AcceptLoop() {
-    while (!stopping_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) continue;
-      ++connections_;
-      workers_.emplace_back([this, client] {
-        std::string head;
-        char buffer[1024];
-        while (head.find("\r\n\r\n") == std::string::npos && !stopping_) {
-          pollfd q{client, POLLIN, 0};
-          if (::poll(&q, 1, 100) <= 0) continue;
-          const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-          if (got <= 0) break;
-          head.append(buffer, static_cast<size_t>(got));
-        }
-        if (!stopping_) answer_(client, *this);
-        ::close(client);
-      });
-    }
-  }
-
-  Answer answer_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0};
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
-
 const char kGoodCopy[] =
     "#EXTM3U\r\n#EXTINF:-1 group-title=\"Antigo\",Canal Antigo\r\nhttp://canais.exemplo/a\r\n";
+
+// A chunked answer's head and the list in chunks of `size` bytes: `ending` is what follows the
+// chunks (the last chunk "0\r\n\r\n" for a whole answer).
+std::string Chunked(const std::string& body, size_t size, const std::string& ending) {
+  std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
+  char length[32];
+  for (size_t at = 0; at < body.size(); at += size) {
+    const std::string chunk = body.substr(at, size);
+    std::snprintf(length, sizeof length, "%zx\r\n", chunk.size());
+    answer += length + chunk + "\r\n";
+  }
+  return answer + ending;
+}
 
 std::string FiveGroups() {
   std::string m3u = "#EXTM3U\n";
@@ -147,7 +80,8 @@ std::string Settings(const std::string& upauto) {
 int TemporaryFiles(const TvDrive& drive) {
   int count = 0;
   for (const auto& entry : fs::directory_iterator(drive.C("telvi/listas"))) {
-    count += entry.path().extension() == ".tmp" || entry.path().extension() == ".novo";
+    const std::string name = entry.path().filename().string();
+    count += name.ends_with(".tmp") || name.ends_with(".novo") || name.ends_with(".tmp.part");
   }
   return count;
 }
@@ -182,19 +116,41 @@ TEST_F(TelviListDownload, EachFailureIsToldAndTheGoodCopyStays) {
   server.Serve("/falha.m3u", "erro interno", "text/plain", 500);
   server.Serve("/vazia.m3u", "", "audio/x-mpegurl");
   const std::string whole = FiveGroups();
-  ScriptedServer cut([&](int client, const ScriptedServer&) {
-    ScriptedServer::Send(
-        client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n" +
-                    whole.substr(0, whole.size() / 2));
+  HttpTestServer cut;
+  cut.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.Send(HttpTestServer::Answer("200 OK", HttpTestServer::Length(whole.size()),
+                                       whole.substr(0, whole.size() / 2)));
+  });
+  // Chunked answers cut short: inside a chunk (wget takes it for whole), or after a chunk
+  // without the last one.
+  const std::string in_chunk = Chunked(whole, whole.size(), "");
+  HttpTestServer cut_in_chunk;
+  cut_in_chunk.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.Send(in_chunk.substr(0, in_chunk.size() - whole.size() / 2));
+  });
+  // A whole chunked answer is fetched again to be checked: that second answer fails.
+  HttpTestServer check_fails;
+  check_fails.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.Send(check_fails.requests().size() % 2 == 1
+                    ? Chunked(whole, 40, "0\r\n\r\n")
+                    : HttpTestServer::Answer("503 Service Unavailable", "", ""));
+  });
+  HttpTestServer cut_between_chunks;
+  cut_between_chunks.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.Send(Chunked(whole.substr(0, whole.size() / 2), 40, ""));
   });
   struct Case {
     std::string source, said;
   } cases[] = {
       {server.Url("/nao-existe.m3u"), "Erro: a lista não foi encontrada no servidor (erro 404)."},
       {server.Url("/falha.m3u"), "Erro: o servidor da lista falhou (erro 500)."},
-      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/lista.m3u",
+      // A port that was free a moment ago: nothing listens there.
+      {"http://127.0.0.1:" + std::to_string(OpenSslServer::FreePort()) + "/lista.m3u",
        "Erro: não foi possível conectar ao servidor da lista."},
       {cut.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
+      {cut_in_chunk.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
+      {cut_between_chunks.Url("/lista.m3u"), "Erro: a lista chegou incompleta."},
+      {check_fails.Url("/lista.m3u"), "Erro: o servidor da lista falhou (erro 503)."},
       {server.Url("/vazia.m3u"), "Erro: a lista veio vazia."},
   };
   for (const Case& c : cases) {
@@ -250,14 +206,16 @@ TEST_F(TelviListDownload, RefusesAddressesThatWouldBeOptions) {
 // A server that answers nothing holds the download until Esc: a key typed meanwhile is
 // answered "Aguarde." and dropped, Esc stops this download and keeps the previous copy.
 TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
-  ScriptedServer silent([](int, const ScriptedServer& server) {
-    while (!server.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  HttpTestServer silent;
+  silent.On("*", [](TestClient& client, const SeenRequest&) {
+    while (client.Sleep(20)) {
+    }
   });
   drive_.Write("telvi/lista.tlv", "Remota=" + silent.Url("/lista.m3u") + "\r\n");
   drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
   drive_.Write("telvi/telvi.cfg", Settings("1"));
-  const auto run = drive_.RunTelvi(
-      Keys({kOpenList, {"wait: 1500", "x", "wait: 500", "Esc"}, {"Esc", "Esc", "s"}}));
+  const auto run = drive_.RunTelvi(Keys(
+      {kOpenList, {"wait for: T Baixando lista", "x", "wait: 500", "Esc"}, {"Esc", "Esc", "s"}}));
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando lista", "Aguarde.", "Download cancelado.",
                                  "A cópia anterior da lista foi mantida.", "Menu listas de canais.",
@@ -267,16 +225,67 @@ TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
   EXPECT_EQ(TemporaryFiles(drive_), 0);
 }
 
+// A chunked answer is fetched again to be checked (wget cannot tell one cut inside a chunk);
+// Esc and "s" during that second fetch cancel the download like Esc during the first.
+TEST_F(TelviListDownload, EscCancelsTheCheckOfAChunkedList) {
+  const std::string whole = FiveGroups();
+  HttpTestServer server;
+  server.On("*", [&](TestClient& client, const SeenRequest&) {
+    if (server.requests().size() == 1) {
+      client.Send(Chunked(whole, 40, "0\r\n\r\n"));
+      return;
+    }
+    client.Send(Chunked(whole.substr(0, 40), 40, ""));
+    while (client.Sleep(20)) {
+    }
+  });
+  drive_.Write("telvi/lista.tlv", "Remota=" + server.Url("/lista.m3u") + "\r\n");
+  drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
+  drive_.Write("telvi/telvi.cfg", Settings("1"));
+  const auto run = drive_.RunTelvi(
+      Keys({kOpenList, {"wait for: T Conferindo a lista.", "Esc", "s"}, {"Esc", "Esc", "s"}}));
+  EXPECT_FALSE(run.timed_out);
+  ExpectSaidInOrder(
+      run.speech,
+      {"Baixando lista", "Conferindo a lista.", "Deseja parar o download?", "Download cancelado.",
+       "A cópia anterior da lista foi mantida.", "Menu listas de canais."});
+  EXPECT_FALSE(Said(run.speech, "Carregando lista"));
+  EXPECT_EQ(drive_.Read("telvi/listas/Remota.tv"), kGoodCopy);
+  EXPECT_EQ(TemporaryFiles(drive_), 0);
+}
+
+// A whole chunked answer (any chunk size, the last chunk at the end) replaces the copy.
+TEST_F(TelviListDownload, AWholeChunkedListReplacesTheCopy) {
+  const std::string whole = FiveGroups();
+  for (const size_t size : {size_t{7}, whole.size()}) {
+    SCOPED_TRACE(size);
+    HttpTestServer chunked;
+    chunked.On("*", [&](TestClient& client, const SeenRequest&) {
+      client.Send(Chunked(whole, size, "0\r\n\r\n"));
+    });
+    ForgetSpeech(drive_);
+    drive_.Write("telvi/lista.tlv", "Remota=" + chunked.Url("/lista.m3u") + "\r\n");
+    drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
+    drive_.Write("telvi/telvi.cfg", Settings("1"));
+    const auto run = drive_.RunTelvi(Keys({kOpenList, kLeaveGroups}));
+    EXPECT_FALSE(run.timed_out);
+    ExpectSaidInOrder(run.speech, {"Baixando lista", "Carregando lista", "5", "grupos."});
+    const std::string copy = drive_.Read("telvi/listas/Remota.tv");
+    EXPECT_NE(copy.find("Canal 5"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("Canal Antigo"), std::string::npos) << copy;
+    EXPECT_EQ(TemporaryFiles(drive_), 0);
+  }
+}
+
 // A download that takes a while says how far it got, at least every 5 seconds.
 TEST_F(TelviListDownload, ASlowDownloadSpeaksItsProgress) {
   const std::string whole = FiveGroups();
-  ScriptedServer slow([&](int client, const ScriptedServer& server) {
-    ScriptedServer::Send(
-        client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n");
+  HttpTestServer slow;
+  slow.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.Send(HttpTestServer::Answer("200 OK", HttpTestServer::Length(whole.size()), ""));
     const size_t piece = whole.size() / 10 + 1;
-    for (size_t at = 0; at < whole.size() && !server.stopping(); at += piece) {
-      ScriptedServer::Send(client, whole.substr(at, piece));
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    for (size_t at = 0; at < whole.size(); at += piece) {
+      if (!client.Send(whole.substr(at, piece)) || !client.Sleep(800)) return;
     }
   });
   drive_.Write("telvi/lista.tlv", "Remota=" + slow.Url("/lista.m3u") + "\r\n");
@@ -345,15 +354,11 @@ TEST_F(TelviListDownload, MissingProgramsAreNamed) {
 // connection close); the half-written download is cleared at the next start.
 TEST_F(TelviListDownload, EndingTelviEndsItsDownload) {
   std::atomic<bool> closed{false};
-  ScriptedServer silent([&](int client, const ScriptedServer& server) {
-    char byte;
-    while (!server.stopping()) {
-      pollfd p{client, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0 && ::recv(client, &byte, 1, 0) <= 0) {
-        closed = true;
-        return;
-      }
-    }
+  HttpTestServer silent;
+  // The answer never comes; ReadAll returns when wget closes the connection (or at the end).
+  silent.On("*", [&](TestClient& client, const SeenRequest&) {
+    client.ReadAll();
+    closed = true;
   });
   drive_.Write("telvi/lista.tlv", "Remota=" + silent.Url("/lista.m3u") + "\r\n");
   drive_.Write("telvi/telvi.cfg", Settings("1"));
@@ -374,7 +379,7 @@ TEST_F(TelviListDownload, EndingTelviEndsItsDownload) {
     _exit(127);
   }
   ASSERT_TRUE(drive_.WaitForSpeech("Baixando lista", std::chrono::seconds(60)));
-  while (silent.connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (silent.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   kill(telvi, SIGTERM);
   int status = 0;
   waitpid(telvi, &status, 0);
@@ -392,11 +397,14 @@ TEST_F(TelviListDownload, EndingTelviEndsItsDownload) {
 TEST_F(TelviListDownload, StaleDownloadsAreRemovedAtStart) {
   drive_.Write("telvi/listas/01_01_2026-10_00_00.tmp", "#EXTM3U\n#EXTINF:-1,meio");
   drive_.Write("telvi/listas/01_01_2026-10_00_00-registro.tmp", "Connecting");
+  drive_.Write("telvi/listas/01_01_2026-11_00_00.tmp.part", "#EXTM3U\n#EXTINF:-1,meio");
   drive_.Write("telvi/listas/Guardada.tv", kGoodCopy);
+  drive_.Write("telvi/listas/Guardada.tv.part", "nada a ver com a lista");
   const auto run = drive_.RunTelvi({"Esc", "s"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(TemporaryFiles(drive_), 0);
   EXPECT_EQ(drive_.Read("telvi/listas/Guardada.tv"), kGoodCopy);
+  EXPECT_TRUE(drive_.Exists("telvi/listas/Guardada.tv.part"));
 }
 
 }  // namespace

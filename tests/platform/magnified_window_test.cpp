@@ -164,6 +164,48 @@ TEST_F(MagnifiedWindowTest, TheLineBeingTypedShowsMagnifiedInAProgram) {
   EXPECT_EQ(WaitFor(program, 20s), 0);
 }
 
+// A menu made over the window's first rows runs below the strip in the real window: the
+// current item shows in the strip, magnified, and in the menu's first row under the strip, in
+// the current item's colour, so the strip hides no item. Down moves both.
+TEST_F(MagnifiedWindowTest, AMenuRunsBelowTheStripInAProgram) {
+  testing_support::InstallVoiceData(home_.Path("c"));
+  const std::string script = home_.Path("menu.rot");
+  std::ofstream(script, std::ios::binary)
+      << "ESCREVE \"Canais\"\nMENU CRIA 1 1 40 25\n"
+         "REPETE i 30\n  SEJA $t \"canal \"\n  CONCATENA $t i\n  MENU ADICIONA $t\nFIM REPETE\n"
+         "SEJA N 1\nMENU EXECUTA N K T\nMENU TERMINA\n";
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script}, {});
+  const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
+  const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
+  ASSERT_FALSE(window.empty());
+  const uint64_t id = std::stoull(window);
+  const int strip = kFactor * kCellHeight;
+  const auto row = [](int n) {  // where the window's row n (1-based) shows "canal NN"
+    return Box{0, (n - 1) * kCellHeight, 10 * kCellWidth, kCellHeight};
+  };
+  // The current item's row in yellow, the menu's rows around it in white (the caret blinks on
+  // the current row only), under a strip that holds the item's text in yellow on brown.
+  const int first_row = kFactor + 1;
+  const auto shows_current = [&](int current_row) {
+    const Screenshot shot(x_.Name(), id);
+    const auto plain = [&](int n) {
+      return Count(shot, row(n), kWhite, 40) > 30 && Count(shot, row(n), kYellow, 40) == 0;
+    };
+    return shot.Valid() && Count(shot, {0, 0, 80 * kCellWidth, strip}, kBrown, 0) > 0 &&
+           Count(shot, {0, 0, 4 * kCellWidth * kFactor, strip}, kYellow, 40) > 200 &&
+           Count(shot, row(current_row), kYellow, 40) > 30 && plain(current_row + 1) &&
+           (current_row == first_row || plain(current_row - 1));
+  };
+  const bool first_shown = Eventually([&] { return shows_current(first_row); });
+  EXPECT_TRUE(first_shown) << "the first item is not in the row under the strip";
+  Output(xdotool + "windowfocus --sync " + window);
+  Output(xdotool + "key Down");
+  EXPECT_TRUE(Eventually([&] { return shows_current(first_row + 1); }))
+      << "Down did not move the current item to the next row under the strip";
+  Output(xdotool + "key Return");
+  EXPECT_EQ(WaitFor(program, 20s), 0);
+}
+
 // X servers keep Ctrl+Alt+F9 for switching to virtual terminal 9 (Xvfb's keymap too), so the
 // window never sees it; with Shift as well the key reaches the program and starts the review.
 TEST_F(MagnifiedWindowTest, TheReviewStartsInTheWindowWithShiftAdded) {
