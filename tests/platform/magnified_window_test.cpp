@@ -88,6 +88,18 @@ class MagnifiedWindowTest : public ::testing::Test {
     });
     return *shot;
   }
+  // Gives `window` the keyboard focus (only a mapped window takes it) and waits until the
+  // program's speech log holds `said`, so that keys typed next reach a script already reading.
+  void FocusOnceSaid(const std::string& window, const std::string& log, const std::string& said) {
+    const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
+    ASSERT_TRUE(Eventually([&] {
+      Output(xdotool + "windowfocus " + window + " 2>/dev/null");
+      return Output(xdotool + "getwindowfocus") == window;
+    }));
+    ASSERT_TRUE(Eventually([&] {
+      return testing_support::ReadFile(log).find(said) != std::string::npos;
+    })) << testing_support::ReadFile(log);
+  }
 
   Xvfb x_;
   test_support::TempHome home_;
@@ -141,12 +153,12 @@ TEST_F(MagnifiedWindowTest, TheLineBeingTypedShowsMagnifiedInAProgram) {
   testing_support::InstallVoiceData(home_.Path("c"));
   const std::string script = home_.Path("le.rot");
   std::ofstream(script, std::ios::binary) << "ESCREVE \"Nome:\"\nLE $a\nESCREVE $a\n";
-  const pid_t program = Spawn({ORAVEN_ROTALINO, script}, {});
+  const std::string log = home_.Path("fala.txt");
+  const pid_t program = Spawn({ORAVEN_ROTALINO, script}, {"ORAVEN_SPEECH_LOG=" + log});
   const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
   const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
   ASSERT_FALSE(window.empty());
-  Output(xdotool + "windowfocus --sync " + window);
-  std::this_thread::sleep_for(500ms);  // the input method takes text once SDL has started it
+  FocusOnceSaid(window, log, "T Nome:\n");
   Output(xdotool + "type --delay 50 'ab' && " + xdotool + "key Left");
   const uint64_t id = std::stoull(window);
   const int width = kFactor * kCellWidth;
@@ -217,13 +229,21 @@ TEST_F(MagnifiedWindowTest, TheReviewStartsInTheWindowWithShiftAdded) {
   const std::string xdotool = "DISPLAY=" + x_.Name() + " xdotool ";
   const std::string window = Output(xdotool + "search --sync --name rotalino | head -1");
   ASSERT_FALSE(window.empty());
-  Output(xdotool + "windowfocus --sync " + window);
-  std::this_thread::sleep_for(500ms);
+  FocusOnceSaid(window, log, "T Nome:\n");
   Output(xdotool + "key ctrl+alt+shift+F9");
   EXPECT_TRUE(Eventually([&] {
     return testing_support::ReadFile(log).find("S buzz\n") != std::string::npos;
   })) << testing_support::ReadFile(log);
-  Output(xdotool + "key ctrl+k Escape Return");
+  // Each key once the one before it has been heard: the review takes keys of its own.
+  const auto said = [&](const std::string& text) {
+    return Eventually(
+        [&] { return testing_support::ReadFile(log).find(text) != std::string::npos; });
+  };
+  Output(xdotool + "key ctrl+k");
+  EXPECT_TRUE(said("T 2 1\n")) << testing_support::ReadFile(log);
+  Output(xdotool + "key Escape");
+  EXPECT_TRUE(said("T 2 1\nS buzz\nS buzz\n")) << testing_support::ReadFile(log);
+  Output(xdotool + "key Return");
   EXPECT_EQ(WaitFor(program, 20s), 0);
   EXPECT_EQ(testing_support::ReadFile(log),
             "T Nome:\nS buzz\nT 2 1\nS buzz\nS buzz\nT Fim do script\n");
