@@ -289,9 +289,10 @@ TEST_F(DownloadTest, EnterSpeaksTheProgressReport) {
   EXPECT_EQ(Spoken('T'), (std::vector<std::string>{"Recebidos: 0,195% de 2MB.",
                                                     "4 KBytes gravados.",
                                                     "Arquivo: grande.bin"}));
-  // Keys typed while it runs (a key typed ahead would cut the report off at once).
+  // Keys typed while it runs (a key typed ahead would cut the report off at once): Esc once
+  // the report's last line has begun.
   spoken_.clear();
-  home_->Write("keys.txt", "wait: 100\nEnter\nwait: 4000\nEsc\nS\n");
+  home_->Write("keys.txt", "wait: 100\nEnter\nwait for: T Arquivo:\nEsc\nS\n");
   console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
   EXPECT_EQ(Fetch(server_.Url("/radio"), "c:\\radio.mp3"), "0");
   const auto said = Spoken('T');
