@@ -410,10 +410,9 @@ class TlvripEscape : public testing::TestWithParam<Stall> {};
 
 // A server that stops answering (before its head, or in the middle of the body) does not hold
 // the group: Esc and "s" stop the download at once, the file is not left under its own name,
-// and the entries after it are not asked for.
-// Disabled: the scripted Esc does not reach TRAZDAREDE's wait in tlvrip yet (the group runs on
-// after the 20 s head limit); to be found and mended before it is enabled.
-TEST_P(TlvripEscape, DISABLED_StopsTheWholeGroup) {
+// and the entries after it are not asked for. Esc is pressed once the download is announced,
+// as a user who hears it would.
+TEST_P(TlvripEscape, StopsTheWholeGroup) {
   HttpTestServer server;
   server.On("/lento.mp4", GetParam().answer);
   server.On("/depois.mp4", [](TestClient& client, const SeenRequest&) {
@@ -422,7 +421,7 @@ TEST_P(TlvripEscape, DISABLED_StopsTheWholeGroup) {
   TvDrive drive;
   drive.Write("downloads/Serie.txt", "LENTO.mp4\r\n" + server.Url("/lento.mp4") +
                                          "\r\nDEPOIS.mp4\r\n" + server.Url("/depois.mp4") + "\r\n");
-  const auto run = drive.Run(ORAVEN_TLVRIP, {"wait: 500", "Esc", "s"},
+  const auto run = drive.Run(ORAVEN_TLVRIP, {"wait for: T Baixando LENTO.mp4", "Esc", "s"},
                              {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando LENTO.mp4", "Deseja parar o download?",
