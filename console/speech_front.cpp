@@ -167,8 +167,16 @@ void SpeakBuiltIn(std::string_view text) {
 void SpeakWithEngine(std::string_view text) {
   WaitForSilence();
   if (KeyWaiting()) return;
-  Said('T', text);
   speech::SpeakText(text);
+  if (speech::EngineLost()) {
+    // The engine stopped answering: the built-in voice says so, once, and speaks from now on.
+    Front().engine_active = false;
+    speech::CloseEngine();
+    SayWhyTheEngineFailed();
+    SpeakBuiltIn(text);
+    return;
+  }
+  Said('T', text);
   Front().engine_speaking = true;
 }
 

@@ -19,8 +19,11 @@ class EngineDriver {
   virtual bool Busy(BusyScope scope) = 0;
   virtual void Stop() = 0;
   virtual void Close() = 0;
-  // Why the last start failed, in Portuguese (Windows-1252); empty when the driver cannot say.
+  // Why the last start failed, or why a started engine was lost, in Portuguese
+  // (Windows-1252); empty when the driver cannot say.
   virtual std::string FailureReason() const { return {}; }
+  // True once a started engine stopped answering: it speaks no more until started again.
+  virtual bool Lost() const { return false; }
 };
 
 enum class EngineKind { kPortuguese, kSapi4, kSapi54, kSapi5 };

@@ -101,6 +101,10 @@ std::string EngineFailureReason() {
   return Driver().FailureReason();
 }
 
+bool EngineLost() {
+  return Driver().Lost();
+}
+
 void SpeakText(std::string_view text) {
   Driver().Speak(text);
 }

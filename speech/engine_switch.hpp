@@ -16,7 +16,10 @@ void SpeakText(std::string_view text);  // Windows-1252
 bool IsSpeaking(BusyScope scope);
 void StopSpeaking();
 void CloseEngine();
-// After a failed StartEngine: why, in Portuguese, or empty when the engine gives no reason.
+// After a failed StartEngine, or once the engine is lost: why, in Portuguese, or empty when
+// the engine gives no reason.
 std::string EngineFailureReason();
+// True once the started engine stopped answering (a server gone mute): it speaks no more.
+bool EngineLost();
 
 }  // namespace speech

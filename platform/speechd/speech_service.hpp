@@ -12,12 +12,22 @@
 
 namespace platform {
 
+// Why the service cannot speak.
+enum class SpeechServiceFault {
+  kNone,
+  kNoLibrary,  // libspeechd is not installed
+  kNoServer,   // no server at the address
+  kNoAnswer,   // a call overran its time: the connection is left and every call now fails
+};
+
 class SpeechService {
  public:
   virtual ~SpeechService() = default;
 
   // Connects (SPEECHD_ADDRESS or the user's default server); false when no server answers.
   virtual bool Open() = 0;
+  // Why Open failed, or kNoAnswer once any call overran (until the next Open).
+  virtual SpeechServiceFault Fault() const = 0;
   // The current module's voices, the Brazilian Portuguese ones first.
   virtual std::vector<VoiceEntry> Voices() = 0;
   virtual bool SelectVoice(const VoiceEntry& voice) = 0;

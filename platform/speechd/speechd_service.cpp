@@ -1,15 +1,22 @@
 // speech-dispatcher through libspeechd in threaded mode: its reader thread delivers the begin,
 // end and cancel notifications, which only update the counts here and post the engine wake-up.
+// Every call that waits for the server's reply is bounded: libspeechd waits for ever, and a
+// server whose audio failed to open stops answering after its first message or two.
 #include <libspeechd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "platform/library/bounded_calls.hpp"
 #include "platform/library/host_library.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/speechd/speech_service.hpp"
@@ -45,6 +52,12 @@ const SpeechdFunctions& Speechd() {
   return *LoadedSpeechd();
 }
 
+// A working server replies within milliseconds, even on a busy machine within seconds;
+// connecting may start the user's server, and espeak-ng's voice list is over 10,000 lines.
+constexpr std::chrono::milliseconds kOpenLimit{5000};
+constexpr std::chrono::milliseconds kCallLimit{5000};
+constexpr std::chrono::milliseconds kListLimit{30000};
+
 class SpeechdService;
 std::mutex g_instance_mutex;
 SpeechdService* g_instance = nullptr;  // libspeechd's callbacks carry no user pointer
@@ -53,6 +66,7 @@ class SpeechdService final : public SpeechService {
  public:
   ~SpeechdService() override { Close(); }
   bool Open() override;
+  SpeechServiceFault Fault() const override;
   std::vector<VoiceEntry> Voices() override;
   bool SelectVoice(const VoiceEntry& voice) override;
   bool SetRate(int percent) override;
@@ -65,6 +79,12 @@ class SpeechdService final : public SpeechService {
   void Notify(size_t message, SPDNotificationType type);
 
  private:
+  bool Connect(SPDConnectionAddress* address, bool autospawn);
+  // Runs `call` on the connection within `limit`; false when it overran.
+  bool Call(std::function<void(SPDConnection*)> call, std::chrono::milliseconds limit = kCallLimit);
+
+  std::unique_ptr<BoundedCalls> calls_;  // made per connection
+  SpeechServiceFault fault_ = SpeechServiceFault::kNone;
   SPDConnection* connection_ = nullptr;
   std::mutex mutex_;
   std::condition_variable silent_;
@@ -95,11 +115,12 @@ void SpeechdService::Notify(size_t message, SPDNotificationType type) {
 
 bool SpeechdService::Open() {
   if (connection_ != nullptr) return true;
+  fault_ = SpeechServiceFault::kNoLibrary;
   if (LoadedSpeechd() == nullptr) return false;
+  fault_ = SpeechServiceFault::kNoServer;
   char* error = nullptr;
   SPDConnectionAddress* address = Speechd().spd_get_default_address(&error);
   std::free(error);
-  error = nullptr;
   if (address == nullptr) return false;
   // A named socket that is not there cannot answer; asking the library anyway only costs the
   // memory its failure path keeps.
@@ -112,12 +133,8 @@ bool SpeechdService::Open() {
   }
   // The user's own server may be started on demand; a server named by SPEECHD_ADDRESS is
   // someone else's to start (the library refuses to spawn one for another address anyway).
-  const int autospawn = named_address ? 0 : 1;
-  connection_ =
-      Speechd().spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
-  Speechd().SPDConnectionAddress__free(address);
-  std::free(error);
-  if (connection_ == nullptr) return false;
+  if (!Connect(address, !named_address)) return false;
+  fault_ = SpeechServiceFault::kNone;
   {
     std::lock_guard lock(g_instance_mutex);
     g_instance = this;
@@ -125,55 +142,114 @@ bool SpeechdService::Open() {
   connection_->callback_begin = OnNotification;
   connection_->callback_end = OnNotification;
   connection_->callback_cancel = OnNotification;
-  Speechd().spd_set_notification_on(connection_, SPD_BEGIN);
-  Speechd().spd_set_notification_on(connection_, SPD_END);
-  Speechd().spd_set_notification_on(connection_, SPD_CANCEL);
-  Speechd().spd_set_language(connection_, "pt-BR");
-  return true;
+  const bool answered = Call([](SPDConnection* c) {
+    Speechd().spd_set_notification_on(c, SPD_BEGIN);
+    Speechd().spd_set_notification_on(c, SPD_END);
+    Speechd().spd_set_notification_on(c, SPD_CANCEL);
+    Speechd().spd_set_language(c, "pt-BR");
+  });
+  if (!answered) Close();
+  return answered;
+}
+
+// Takes `address`. A connection made after its call overran is closed by the worker itself.
+bool SpeechdService::Connect(SPDConnectionAddress* address, bool autospawn) {
+  calls_ = std::make_unique<BoundedCalls>();
+  auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  const std::optional<SPDConnection*> connection =
+      calls_->Run<SPDConnection*>(kOpenLimit, [address, autospawn, abandoned] {
+        char* error = nullptr;
+        SPDConnection* c = Speechd().spd_open2("oraven", "main", nullptr, SPD_MODE_THREADED,
+                                               address, autospawn ? 1 : 0, &error);
+        Speechd().SPDConnectionAddress__free(address);
+        std::free(error);
+        if (c != nullptr && abandoned->load()) {
+          Speechd().spd_close(c);
+          c = nullptr;
+        }
+        return c;
+      });
+  if (!connection) {
+    abandoned->store(true);
+    fault_ = SpeechServiceFault::kNoAnswer;
+    calls_.reset();
+    return false;
+  }
+  connection_ = *connection;
+  if (connection_ == nullptr) calls_.reset();
+  return connection_ != nullptr;
+}
+
+bool SpeechdService::Call(std::function<void(SPDConnection*)> call,
+                          std::chrono::milliseconds limit) {
+  if (connection_ == nullptr || !calls_) return false;
+  if (calls_->Run(limit, [c = connection_, call = std::move(call)] { call(c); })) return true;
+  fault_ = SpeechServiceFault::kNoAnswer;
+  return false;
+}
+
+SpeechServiceFault SpeechdService::Fault() const {
+  return fault_;
 }
 
 std::vector<VoiceEntry> SpeechdService::Voices() {
-  std::vector<VoiceEntry> result;
-  if (connection_ == nullptr) return result;
-  SPDVoice** voices = Speechd().spd_list_synthesis_voices(connection_);
-  for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
-    const SPDVoice* v = voices[i];
-    const std::string name = v->name != nullptr ? v->name : "";
-    result.push_back({Utf8ToCp1252(name), name, v->language != nullptr ? v->language : ""});
+  auto result = std::make_shared<std::vector<VoiceEntry>>();
+  // The list is copied and freed on the worker, so an overrun leaves nothing to free here.
+  if (!Call(
+          [result](SPDConnection* c) {
+            SPDVoice** voices = Speechd().spd_list_synthesis_voices(c);
+            for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
+              const SPDVoice* v = voices[i];
+              const std::string name = v->name != nullptr ? v->name : "";
+              result->push_back(
+                  {Utf8ToCp1252(name), name, v->language != nullptr ? v->language : ""});
+            }
+            Speechd().free_spd_voices(voices);
+          },
+          kListLimit)) {
+    return {};
   }
-  Speechd().free_spd_voices(voices);
-  std::stable_partition(result.begin(), result.end(),
+  std::vector<VoiceEntry> voices = std::move(*result);
+  std::stable_partition(voices.begin(), voices.end(),
                         [](const VoiceEntry& v) { return IsBrazilianPortuguese(v.language); });
-  return result;
+  return voices;
 }
 
 bool SpeechdService::SelectVoice(const VoiceEntry& voice) {
-  if (connection_ == nullptr) return false;
-  if (!voice.language.empty()) Speechd().spd_set_language(connection_, voice.language.c_str());
-  return Speechd().spd_set_synthesis_voice(connection_, voice.identifier.c_str()) == 0;
+  auto chosen = std::make_shared<bool>(false);
+  return Call([chosen, voice](SPDConnection* c) {
+           if (!voice.language.empty()) Speechd().spd_set_language(c, voice.language.c_str());
+           *chosen = Speechd().spd_set_synthesis_voice(c, voice.identifier.c_str()) == 0;
+         }) &&
+         *chosen;
 }
 
 bool SpeechdService::SetRate(int percent) {
-  return connection_ != nullptr &&
-         Speechd().spd_set_voice_rate(connection_, std::clamp(percent, -100, 100)) == 0;
+  auto set = std::make_shared<bool>(false);
+  return Call([set, percent](SPDConnection* c) {
+           *set = Speechd().spd_set_voice_rate(c, std::clamp(percent, -100, 100)) == 0;
+         }) &&
+         *set;
 }
 
 bool SpeechdService::Say(std::string_view text) {
-  if (connection_ == nullptr) return false;
-  const std::string utf8 = Cp1252ToUtf8(text);
+  auto id = std::make_shared<int>(0);
   // Not under the lock: libspeechd's reader thread may deliver a notification meanwhile.
-  const int id = Speechd().spd_say(connection_, SPD_MESSAGE, utf8.c_str());
-  if (id <= 0) return false;
+  if (!Call([id, utf8 = Cp1252ToUtf8(text)](SPDConnection* c) {
+        *id = Speechd().spd_say(c, SPD_MESSAGE, utf8.c_str());
+      })) {
+    return false;
+  }
+  if (*id <= 0) return false;
   std::lock_guard lock(mutex_);
-  const size_t message = static_cast<size_t>(id);
+  const size_t message = static_cast<size_t>(*id);
   last_said_ = std::max(last_said_, message);
   if (ended_early_.erase(message) == 0) outstanding_.insert(message);
   return true;
 }
 
 void SpeechdService::Cancel() {
-  if (connection_ == nullptr) return;
-  Speechd().spd_cancel(connection_);
+  Call([](SPDConnection* c) { Speechd().spd_cancel(c); });
   std::lock_guard lock(mutex_);
   // What was cancelled counts as ended now; its late notifications are ignored.
   cancelled_through_ = last_said_;
@@ -193,7 +269,9 @@ void SpeechdService::Close() {
     std::lock_guard lock(g_instance_mutex);
     if (g_instance == this) g_instance = nullptr;
   }
-  Speechd().spd_close(connection_);
+  // A connection whose call overran is left as it is: its worker may still be inside it.
+  Call([](SPDConnection* c) { Speechd().spd_close(c); });
+  calls_.reset();
   connection_ = nullptr;
   std::lock_guard lock(mutex_);
   outstanding_.clear();

@@ -8,11 +8,24 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/message_queue.hpp"
 
 namespace audio_test {
+
+// Looks every few milliseconds until `happened`, at most a minute: a test waits for the sound
+// it needs, however busy the machine, and a sound that never comes fails instead of hanging.
+template <typename Happened>
+bool WaitUntil(Happened happened) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!happened()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 // Takes over the process's message queue for the test and collects done reports.
 class DoneReports {

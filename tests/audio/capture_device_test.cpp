@@ -103,7 +103,7 @@ TEST_F(CaptureDeviceTest, ResetStopsTheSoundAndReportsEveryBlockAtOnce) {
   const std::vector<uint8_t> long_sound(22050 * 2, 200);  // two seconds
   ASSERT_EQ(device->Queue(long_sound, 1, Repeat::kOnce), kAudioOk);
   ASSERT_EQ(device->Queue(long_sound, 2, Repeat::kOnce), kAudioOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(audio_test::WaitUntil([&] { return !CaptureSamples(Path("parado.wav")).empty(); }));
   device->Reset();
   done_.Pump();
   EXPECT_THAT(done_.tags, ElementsAre(1, 2));  // reported before Reset returned
@@ -120,7 +120,7 @@ TEST_F(CaptureDeviceTest, LoopPlaysUntilResetAndIsNeverReported) {
   auto device = CreateCaptureAudioDevice(Path("laco.wav"));
   ASSERT_EQ(device->Open({22050, 8, 1}, -1), kAudioOk);
   ASSERT_EQ(device->Queue(std::vector<uint8_t>(100, 255), 9, Repeat::kLoop), kAudioOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  ASSERT_TRUE(audio_test::WaitUntil([&] { return CaptureSamples(Path("laco.wav")).size() > 500; }));
   device->Reset();
   done_.Pump();
   EXPECT_TRUE(done_.tags.empty());

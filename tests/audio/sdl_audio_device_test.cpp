@@ -54,7 +54,11 @@ TEST_F(SdlAudioDeviceTest, ResetReportsEverythingAndStopsFeedingTheDriver) {
   ASSERT_EQ(device_->Open({22050, 16, 1}, -1), kAudioOk);
   const std::vector<uint8_t> five_seconds(22050 * 2 * 5, 0x40);
   ASSERT_EQ(device_->Queue(five_seconds, 3, Repeat::kOnce), kAudioOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Reset once the driver has begun to play it.
+  ASSERT_TRUE(audio_test::WaitUntil([&] {
+    const auto raw = audio_test::ReadBytes(raw_);
+    return std::find(raw.begin(), raw.end(), 0x40) != raw.end();
+  }));
   device_->Reset();
   done_.Pump();
   EXPECT_THAT(done_.tags, ElementsAre(3));

@@ -141,11 +141,11 @@ class DesktopTest : public command_test::CommandTest {
     static int count = 0;
     const std::string title = "Alvo " + std::to_string(++count);
     const std::string ready = file + ".pronto";
+    // Keys typed once the terminal is quiet wait in its input until cat reads them.
     StartActive({"xterm", "-T", title, "-e", "sh", "-c",
                  "stty -echo; touch " + ready + "; exec cat > " + file},
                 title);
     ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(ready); }));
-    std::this_thread::sleep_for(100ms);
   }
   std::string Typed(const std::string& file) {
     std::string text;

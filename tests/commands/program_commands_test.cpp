@@ -248,9 +248,11 @@ TEST_F(ProgramCommandsTest, LeConsoleJoinsOutputAndErrorsAsTheyCame) {
       {"true", ""},
   };
   for (const auto& c : cases) {
-    WriteScript("fala.sh", c.program + "; sleep 0.3");
+    // It marks the end of its writing and stays until its input closes (the next start).
+    fs::remove(C("escrito"));
+    WriteScript("fala.sh", c.program + "; : > escrito; read fim");
     ASSERT_FALSE(Fails(R"(EXECUTA "c:\fala.sh" &&&)"));
-    std::this_thread::sleep_for(200ms);  // both streams written before the look
+    ASSERT_TRUE(Eventually([&] { return fs::exists(C("escrito")); })) << c.program;
     ASSERT_FALSE(Fails("LE CONSOLE $saida"));
     EXPECT_EQ(Var("$SAIDA"), c.expected) << c.program;
   }
@@ -259,7 +261,8 @@ TEST_F(ProgramCommandsTest, LeConsoleJoinsOutputAndErrorsAsTheyCame) {
 TEST_F(ProgramCommandsTest, SendingWithoutAPipedProgramOrToOneThatEndedIsNoFailure) {
   EXPECT_FALSE(Fails("ENVIACMD \"ninguem\""));
   ASSERT_FALSE(Fails("EXECUTA \"true\" &&&"));
-  std::this_thread::sleep_for(200ms);
+  const pid_t ended = platform::CurrentPipedProgram().Pid();
+  ASSERT_TRUE(Eventually([&] { return !platform::ChildRunning(ended); }));
   EXPECT_FALSE(Fails("ENVIACMD \"tarde demais\""));  // no SIGPIPE ends this process
   EXPECT_TRUE(Fails("ENVIACMD"));
 }

@@ -105,11 +105,12 @@ TEST_F(ProgramHandleTest, TheIdReadsAsItWasGivenAndBadLinesFail) {
 TEST_F(ProgramHandleTest, StopEndsTheWholeGroupAndForcesWhatIgnoresTheRequest) {
   const struct {
     std::string body;
+    bool leader_ends_first;  // waited for before the stop: the stop finds only what it left
     std::string status;
   } cases[] = {
-      {"sleep 300 & echo $! > neto.pid; wait", "143"},
-      {"trap '' TERM; sleep 300 & echo $! > neto.pid; wait", "137"},
-      {"sleep 300 & echo $! > neto.pid", "0"},  // the leader is gone at once
+      {"sleep 300 & echo $! > neto.pid; wait", false, "143"},
+      {"trap '' TERM; sleep 300 & echo $! > neto.pid; wait", false, "137"},
+      {"sleep 300 & echo $! > neto.pid", true, "0"},
   };
   for (const auto& c : cases) {
     fs::remove(C("neto.pid"));
@@ -118,6 +119,12 @@ TEST_F(ProgramHandleTest, StopEndsTheWholeGroupAndForcesWhatIgnoresTheRequest) {
     const pid_t grandchild = PidFrom("neto.pid");
     ASSERT_GT(grandchild, 0) << c.body;
     ASSERT_TRUE(Alive(grandchild));
+    if (c.leader_ends_first) {
+      // The file is written before the shell ends: a stop sent at once could still find it.
+      ASSERT_FALSE(Fails("PROCESSO ESPERA $p 60000 $r"));
+      ASSERT_EQ(Var("$R"), c.status) << c.body;
+      ASSERT_TRUE(Alive(grandchild));
+    }
     ASSERT_FALSE(Fails("PROCESSO TERMINA $p"));
     EXPECT_FALSE(Alive(grandchild)) << c.body;
     ASSERT_FALSE(Fails("PROCESSO ESPERA $p 0 $r"));

@@ -283,9 +283,11 @@ TEST_F(BrlttyTest, ProgramShowsItsRowAndReadsTheDisplaysKeys) {
   const std::string script = (dir_ / "braille.rot").string();
   std::ofstream(script) << "ESCREVE \"Total 25\"\nLE TECLA $k\nESCREVE \"tecla \" $k\n";
   testing_support::ProgramRun run;
-  // A typed Enter, long after the display's key, so that a lost key fails instead of hanging.
+  // A typed Enter once the display's key was written out, so that the program does not end
+  // for want of keys before the display's key comes; a key that is lost fails the test (the
+  // Enter is typed after a minute without the line) instead of hanging.
   std::thread program([&] {
-    run = testing_support::RunRotalino(script, "wait: 30000\nEnter\n",
+    run = testing_support::RunRotalino(script, "wait for: T tecla\nEnter\n",
                                        {"BRLAPI_HOST=" + host_, "BRLAPI_AUTH=none"});
   });
   std::string row = "Total 25";

@@ -214,8 +214,10 @@ TEST_F(TelviListDownload, EscCancelsADownloadThatHangs) {
   drive_.Write("telvi/lista.tlv", "Remota=" + silent.Url("/lista.m3u") + "\r\n");
   drive_.Write("telvi/listas/Remota.tv", kGoodCopy);
   drive_.Write("telvi/telvi.cfg", Settings("1"));
-  const auto run = drive_.RunTelvi(Keys(
-      {kOpenList, {"wait for: T Baixando lista", "x", "wait: 500", "Esc"}, {"Esc", "Esc", "s"}}));
+  const auto run =
+      drive_.RunTelvi(Keys({kOpenList,
+                            {"wait for: T Baixando lista", "x", "wait for: T Aguarde.", "Esc"},
+                            {"Esc", "Esc", "s"}}));
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando lista", "Aguarde.", "Download cancelado.",
                                  "A cópia anterior da lista foi mantida.", "Menu listas de canais.",

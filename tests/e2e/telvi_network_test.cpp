@@ -170,13 +170,14 @@ TEST(TelviInternalPlayer, PlaysTheChannelUntilEsc) {
   drive.Write("telvi/telvi.cfg", Settings("1", "*"));
   const auto run =
       drive.RunTelvi(Keys({kOpenList,
-                           {"Enter", "Enter", "wait: 1500", "F1", "Space", "wait: 300", "Space",
-                            "Right", "Left", "Down", "Up", "Home", "End", "s", "Esc"},
+                           {"Enter", "Enter", "wait for: T Reproduzindo Tom", "F1", "Space",
+                            "Space", "Right", "Left", "Down", "Up", "Home", "End", "s", "Esc"},
                            {"Down", "Enter", "Esc"},
                            kLeaveGroups}),
                      {"ORAVEN_AUDIO=null"});
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text, "");
   ExpectSaidInOrder(run.speech,
                     {"Tom",
                      "Reproduzindo Tom. F1 para as teclas.",

@@ -410,8 +410,8 @@ class TlvripEscape : public testing::TestWithParam<Stall> {};
 
 // A server that stops answering (before its head, or in the middle of the body) does not hold
 // the group: Esc and "s" stop the download at once, the file is not left under its own name,
-// and the entries after it are not asked for. The Esc comes while the download waits, after
-// "Baixando": a key pressed during the cue before it only ends the cue (the cue takes it).
+// and the entries after it are not asked for. Esc is pressed once the download is announced,
+// as a user who hears it would.
 TEST_P(TlvripEscape, StopsTheWholeGroup) {
   HttpTestServer server;
   server.On("/lento.mp4", GetParam().answer);
@@ -421,9 +421,8 @@ TEST_P(TlvripEscape, StopsTheWholeGroup) {
   TvDrive drive;
   drive.Write("downloads/Serie.txt", "LENTO.mp4\r\n" + server.Url("/lento.mp4") +
                                          "\r\nDEPOIS.mp4\r\n" + server.Url("/depois.mp4") + "\r\n");
-  const auto run =
-      drive.Run(ORAVEN_TLVRIP, {"wait for: T Baixando LENTO.mp4", "wait: 300", "Esc", "s"},
-                {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
+  const auto run = drive.Run(ORAVEN_TLVRIP, {"wait for: T Baixando LENTO.mp4", "Esc", "s"},
+                             {"-", "-d=c:\\downloads", "-l=c:\\downloads\\Serie.txt"});
   EXPECT_FALSE(run.timed_out);
   ExpectSaidInOrder(run.speech, {"Baixando LENTO.mp4", "Deseja parar o download?",
                                  "O download foi interrompido.", "LENTO.mp4 ficou incompleto.",

@@ -7,6 +7,7 @@
 
 #include "commands/net/connection.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <random>
 
@@ -282,16 +283,34 @@ TEST_F(DownloadTest, EscapeAndNoGoesOnEscapeAndYesFailsAKnownLength) {
 }
 
 TEST_F(DownloadTest, EnterSpeaksTheProgressReport) {
-  server_.On("/grande", Serves(RandomBytes(2 * 1024 * 1024)));
+  // The first block, then the rest only once the report asked for after it has been spoken:
+  // the report tells exactly one block however busy the machine.
+  const std::string body = RandomBytes(2 * 1024 * 1024);
+  std::atomic<bool> reported = false;
+  server_.On("/grande", [&](TestClient& client, const SeenRequest&) {
+    client.Send(HttpTestServer::Answer("200 OK", HttpTestServer::Length(body.size()), ""));
+    client.Send(body.substr(0, 4096));
+    while (!reported && client.Sleep(5)) {
+    }
+    client.Send(body.substr(4096));
+  });
   server_.On("/radio", Stream);
-  console::PushKey(13);
-  EXPECT_EQ(Fetch(server_.Url("/grande"), "grande.bin"), "0");
+  console::ObserveSpeechLog([&](char kind, std::string_view text) {
+    spoken_.push_back(std::string(1, kind) + " " + std::string(text));
+    if (text.starts_with("Arquivo:")) reported = true;
+  });
+  // Enter once the first block has ticked.
+  home_->Write("keys.txt", "wait for: S click\nEnter\n");
+  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
+  EXPECT_EQ(Fetch(server_.Url("/grande"), "grande.bin", "1"), "0");
+  EXPECT_EQ(ReadC("grande.bin"), body);
   EXPECT_EQ(Spoken('T'), (std::vector<std::string>{"Recebidos: 0,195% de 2MB.",
                                                     "4 KBytes gravados.",
                                                     "Arquivo: grande.bin"}));
-  // Keys typed while it runs (a key typed ahead would cut the report off at once).
+  // Keys typed while it runs (a key typed ahead would cut the report off at once): Esc once
+  // the report's last line has begun.
   spoken_.clear();
-  home_->Write("keys.txt", "wait: 100\nEnter\nwait: 4000\nEsc\nS\n");
+  home_->Write("keys.txt", "wait: 100\nEnter\nwait for: T Arquivo:\nEsc\nS\n");
   console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
   EXPECT_EQ(Fetch(server_.Url("/radio"), "c:\\radio.mp3"), "0");
   const auto said = Spoken('T');

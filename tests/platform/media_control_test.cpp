@@ -208,7 +208,9 @@ TEST_F(MediaControlTest, CapturedSoundFollowsPlayAndVolume) {
   Send("setaudio som left volume to 500");
   Send("setaudio som right volume to 500");
   ASSERT_TRUE(WaitUntil([&] { return Send("status som mode") == "stopped"; }));
-  std::this_thread::sleep_for(300ms);  // the last blocks reach the file
+  // The stop is the player's; the last blocks still go through the device into the file.
+  ASSERT_TRUE(
+      WaitUntil([&] { return audio_test::CaptureSamples(capture).size() >= 22050 * 19 / 10; }));
   Send("close som");
 
   const auto samples = audio_test::CaptureSamples(capture);
