@@ -58,7 +58,8 @@ Copy CopyFile(std::string_view source, std::string_view destination, int& error)
     const auto got = platform::ReadSome(*in, block.data(), block.size());
     if (!got) return error = got.error().code, Copy::kReadFailed;
     if (*got == 0) break;
-    if (const auto written = platform::WriteAll(*out, std::string_view(block.data(), *got)); !written) {
+    if (const auto written = platform::WriteAll(*out, std::string_view(block.data(), *got));
+        !written) {
       return error = written.error().code, Copy::kWriteFailed;
     }
   }
@@ -267,16 +268,31 @@ bool Remove(State& state, std::string_view args) {
   return false;
 }
 
+// The old and the new name as the script wrote them, and mapped to host paths (empty when a
+// name cannot be mapped).
+struct RenameNames {
+  Text old_name, new_name;
+  std::string from, to;
+};
+
+// False when the line does not hold exactly two operands.
+bool TakeRenameNames(State& state, std::string_view args, RenameNames& names) {
+  if (!interpreter::TakeOperand(state, args, names.old_name) ||
+      !interpreter::TakeOperand(state, args, names.new_name) || !args.empty()) {
+    return false;
+  }
+  names.from = platform::MapPath(names.old_name.view());
+  names.to = platform::MapPath(names.new_name.view());
+  return true;
+}
+
 // "SOBRE" first: the file takes the destination's place in one step, replacing it, so that a
 // reader meets either the old file or the new one, never neither.
 bool RenameOver(State& state, std::string_view args, bool no_fail) {
-  Text old_name, new_name;
-  if (!interpreter::TakeOperand(state, args, old_name) ||
-      !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {
-    return false;
-  }
-  const std::string from = platform::MapPath(old_name.view());
-  const std::string to = platform::MapPath(new_name.view());
+  RenameNames names;
+  if (!TakeRenameNames(state, args, names)) return false;
+  const std::string& from = names.from;
+  const std::string& to = names.to;
   return (!from.empty() && !to.empty() && platform::Rename(from, to).ok()) || no_fail;
 }
 
@@ -284,13 +300,10 @@ bool Renomeia(State& state, std::string_view args) {
   const bool no_fail = interpreter::TakeTrailingAmpersand(args);
   args = interpreter::Trim(args);
   if (interpreter::TakeKeyword(args, "SOBRE")) return RenameOver(state, args, no_fail);
-  Text old_name, new_name;
-  if (!interpreter::TakeOperand(state, args, old_name) ||
-      !interpreter::TakeOperand(state, args, new_name) || !args.empty()) {
-    return false;
-  }
-  const std::string from = platform::MapPath(old_name.view());
-  const std::string to = platform::MapPath(new_name.view());
+  RenameNames names;
+  if (!TakeRenameNames(state, args, names)) return false;
+  const std::string& from = names.from;
+  const std::string& to = names.to;
   bool moved = !from.empty() && !to.empty() && platform::FactsOfPath(from).ok();
   int reason = moved ? 0 : ENOENT;
   // Renaming never replaces: an existing destination makes the command fail.
@@ -304,7 +317,10 @@ bool Renomeia(State& state, std::string_view args) {
       reason = renamed.error().code != EXDEV ? renamed.error().code : error.value();
     }
   }
-  if (!moved && !no_fail) interpreter::NoteFailure(state, "RENOMEIA", reason == EEXIST ? new_name.view() : old_name.view(), reason);
+  if (!moved && !no_fail)
+    interpreter::NoteFailure(state, "RENOMEIA",
+                             reason == EEXIST ? names.new_name.view() : names.old_name.view(),
+                             reason);
   return moved || no_fail;
 }
 
@@ -320,8 +336,8 @@ bool Replica(State& state, std::string_view args) {
   if (copy == Copy::kDone || no_fail) return true;
   if (copy == Copy::kReadFailed) ShowWithName("Erro no processamento de arquivo ", source.view());
   if (copy == Copy::kWriteFailed) ShowWithName("Erro na escrita de arquivo ", destination.view());
-  interpreter::NoteFailure(state, "REPLICA", copy == Copy::kReadFailed ? source.view() : destination.view(),
-                           error);
+  interpreter::NoteFailure(state, "REPLICA",
+                           copy == Copy::kReadFailed ? source.view() : destination.view(), error);
   return false;
 }
 
@@ -389,18 +405,14 @@ bool Dir(State& state, std::string_view args) {
   return false;
 }
 
-
 // The keywords of this family.
 constexpr interpreter::CommandEntry kFileCommands[] = {
-    {"REMOVE", Remove},
-    {"RENOMEIA", Renomeia},
-    {"REPLICA", Replica},
-    {"BUSCA", Busca},
-    {"TAMARQ", TamArq},
-    {"HTAMARQ", HTamArq},
-    {"DIR", Dir},
+    {"REMOVE", Remove}, {"RENOMEIA", Renomeia}, {"REPLICA", Replica}, {"BUSCA", Busca},
+    {"TAMARQ", TamArq}, {"HTAMARQ", HTamArq},   {"DIR", Dir},
 };
 
-interpreter::CommandFamily FileCommands() { return kFileCommands; }
+interpreter::CommandFamily FileCommands() {
+  return kFileCommands;
+}
 
 }  // namespace commands

@@ -141,6 +141,12 @@ bool TakePieces(State& state, std::string_view& text, Text& joined) {
   return true;
 }
 
+Text OperandOrEmpty(State& state, std::string_view& text) {
+  Text value;
+  if (!TakeOperand(state, text, value)) value = Text();
+  return value;
+}
+
 bool TakeIntegerOperand(State& state, std::string_view& text, int32_t& value) {
   Text operand;
   return TakeOperand(state, text, operand) && ParseIntegerText(Trim(operand.view()), value);

@@ -20,6 +20,8 @@ Text TakeQuoted(std::string_view& text);
 
 bool TakeTarget(State& state, std::string_view& text, int& slot);
 bool TakeOperand(State& state, std::string_view& text, Text& value);
+// An unreadable operand counts as the empty text.
+Text OperandOrEmpty(State& state, std::string_view& text);
 bool TakeChannel(std::string_view& text, int& channel);
 bool TakeListName(std::string_view& text, std::string_view& name);
 // Reads operands until one fails and joins them; false when not even one was read.

@@ -7,13 +7,6 @@
 namespace interpreter {
 namespace {
 
-// An unreadable operand counts as the empty text.
-Text OperandOrEmpty(State& state, std::string_view& args) {
-  Text value;
-  if (!TakeOperand(state, args, value)) value = Text();
-  return value;
-}
-
 bool TakeInteger(State& state, std::string_view& args, int32_t& value) {
   Text text;
   return TakeOperand(state, args, text) && ParseIntegerText(text.view(), value);

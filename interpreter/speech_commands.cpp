@@ -11,13 +11,6 @@
 namespace interpreter {
 namespace {
 
-// An unreadable operand counts as the empty text.
-Text OperandOrEmpty(State& state, std::string_view& args) {
-  Text value;
-  if (!TakeOperand(state, args, value)) value = Text();
-  return value;
-}
-
 bool IsDigitText(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

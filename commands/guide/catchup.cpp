@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/xmltv/xmltv_reader.hpp"
+
 namespace commands::guide {
 namespace {
 
@@ -14,27 +16,8 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// The civil date and time of a UTC time, for {Y} {m} {d} {H} {M} {S}.
-void UtcParts(int64_t utc, int parts[6]) {
-  const int64_t days = (utc >= 0 ? utc : utc - 86399) / 86400;
-  const int64_t seconds = utc - days * 86400;
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  parts[2] = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  parts[1] = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  parts[0] = static_cast<int>(yoe + era * 400 + (parts[1] <= 2));
-  parts[3] = static_cast<int>(seconds / 3600);
-  parts[4] = static_cast<int>(seconds / 60 % 60);
-  parts[5] = static_cast<int>(seconds % 60);
-}
-
 std::string Fill(std::string_view pattern, int64_t start, int64_t stop, int64_t now) {
-  int parts[6];
-  UtcParts(start, parts);
+  const platform::CivilTime civil = platform::UtcCivilTime(start);
   const auto two = [](int v) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d", v);
@@ -55,12 +38,12 @@ std::string Fill(std::string_view pattern, int64_t start, int64_t stop, int64_t 
       {"{now}", std::to_string(now)},
       {"{duration}", std::to_string(stop - start)},
       {"{offset}", std::to_string(now - start)},
-      {"{Y}", std::to_string(parts[0])},
-      {"{m}", two(parts[1])},
-      {"{d}", two(parts[2])},
-      {"{H}", two(parts[3])},
-      {"{M}", two(parts[4])},
-      {"{S}", two(parts[5])},
+      {"{Y}", std::to_string(civil.year)},
+      {"{m}", two(civil.month)},
+      {"{d}", two(civil.day)},
+      {"{H}", two(civil.hour)},
+      {"{M}", two(civil.minute)},
+      {"{S}", two(civil.second)},
   };
   std::string out;
   for (size_t at = 0; at < pattern.size();) {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -392,6 +393,34 @@ bool ParseXmltvTime(std::string_view text, int64_t& utc) {
   utc = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
         hour * 3600 + minute * 60 + second - offset_minutes * 60;
   return true;
+}
+
+CivilTime UtcCivilTime(int64_t utc) {
+  const int64_t days = (utc >= 0 ? utc : utc - 86399) / 86400;
+  const int64_t seconds = utc - days * 86400;
+  // The inverse of DaysFromCivil, in 400-year eras counted from 1 March 0000.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  CivilTime civil{};
+  civil.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  civil.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  civil.year = static_cast<int>(yoe + era * 400 + (civil.month <= 2));
+  civil.hour = static_cast<int>(seconds / 3600);
+  civil.minute = static_cast<int>(seconds / 60 % 60);
+  civil.second = static_cast<int>(seconds % 60);
+  return civil;
+}
+
+std::string FormatXmltvTime(int64_t utc) {
+  const CivilTime t = UtcCivilTime(utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d +0000", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
 }
 
 Status ReadXmltvFile(const std::string& host_path, XmltvSink& sink, const XmltvProgress& progress,

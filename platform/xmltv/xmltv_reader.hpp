@@ -58,4 +58,13 @@ Status ReadXmltvBytes(std::string_view bytes, XmltvSink& sink, uint64_t max_byte
 // time.
 bool ParseXmltvTime(std::string_view text, int64_t& utc);
 
+// The civil date and time of a UTC time (seconds since 1970).
+struct CivilTime {
+  int year, month, day, hour, minute, second;
+};
+CivilTime UtcCivilTime(int64_t utc);
+
+// A UTC time as XMLTV writes it: "YYYYMMDDhhmmss +0000".
+std::string FormatXmltvTime(int64_t utc);
+
 }  // namespace platform

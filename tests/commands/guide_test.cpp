@@ -75,7 +75,7 @@ TEST_F(GuideTest, ProgrammesAreOrderedAndMadeGapless) {
                            ProgrammeXml("a", T0, T0 + 45 * kMin, "first") +
                            ProgrammeXml("a", T0 + 30 * kMin, T0 + 60 * kMin, "second") +
                            ProgrammeXml("a", T0 + 30 * kMin, T0 + 50 * kMin, "second again") +
-                           "<programme start=\"" + guide_fixtures::XmltvTime(T0 + 90 * kMin) +
+                           "<programme start=\"" + platform::FormatXmltvTime(T0 + 90 * kMin) +
                            "\" channel=\"a\"><title>last</title></programme>" +
                            ProgrammeXml("undeclared", T0, T0 + 10 * kMin, "orphan")));
   ASSERT_EQ(g.ChannelCount(), 2u);

@@ -19,28 +19,6 @@ inline std::string FixturePath(const std::string& name) {
   return std::string(ORAVEN_SOURCE_DIR) + "/tests/data/epg/" + name;
 }
 
-// "YYYYMMDDhhmmss +0000" of a UTC time.
-inline std::string XmltvTime(int64_t utc) {
-  const int64_t days = (utc >= 0 ? utc : utc - 86399) / 86400;
-  const int64_t seconds = utc - days * 86400;
-  // Civil date from days since 1970 (Howard Hinnant's algorithm).
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2);
-  char text[128];
-  std::snprintf(text, sizeof text, "%04lld%02lld%02lld%02lld%02lld%02lld +0000",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  return text;
-}
-
 // Every "YYYYMMDDhhmmss ±hhmm" of `xml` moved by `offset` seconds.
 inline std::string ShiftTimes(const std::string& xml, int64_t offset) {
   static const std::regex time(R"(\d{14} [+-]\d{4})");
@@ -50,7 +28,7 @@ inline std::string ShiftTimes(const std::string& xml, int64_t offset) {
     int64_t utc;
     if (!platform::ParseXmltvTime(it->str(), utc)) throw std::runtime_error("bad time");
     out.append(last, (*it)[0].first);
-    out += XmltvTime(utc + offset);
+    out += platform::FormatXmltvTime(utc + offset);
     last = (*it)[0].second;
   }
   out.append(last, xml.cend());
@@ -92,8 +70,9 @@ inline std::string Tv(const std::string& body) {
 
 inline std::string ProgrammeXml(const std::string& channel, int64_t start, int64_t stop,
                                 const std::string& title, const std::string& extra = "") {
-  return "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(stop) +
-         "\" channel=\"" + channel + "\"><title>" + title + "</title>" + extra + "</programme>\n";
+  return "<programme start=\"" + platform::FormatXmltvTime(start) + "\" stop=\"" +
+         platform::FormatXmltvTime(stop) + "\" channel=\"" + channel + "\"><title>" + title +
+         "</title>" + extra + "</programme>\n";
 }
 
 }  // namespace guide_fixtures
