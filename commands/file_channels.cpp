@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,6 +180,16 @@ void AppendWithoutCr(std::string& line, std::string_view bytes) {
   line.append(bytes);
 }
 
+// Where a line ends in `bytes`: its LF or a Ctrl-Z, whichever comes first. Two scans of
+// memchr (find_first_of calls it once per byte).
+size_t LineStop(std::string_view bytes) {
+  const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
+  const size_t end = lf != nullptr ? static_cast<const char*>(lf) - bytes.data() : bytes.size();
+  const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, end);
+  if (ctrl_z != nullptr) return static_cast<const char*>(ctrl_z) - bytes.data();
+  return lf != nullptr ? end : std::string_view::npos;
+}
+
 }  // namespace
 
 int ReadTextLine(std::FILE* file, std::string& line, size_t limit) {
@@ -208,7 +219,7 @@ int ReadTextLine(std::FILE* file, std::string& line, size_t limit) {
     const size_t room = limit - consumed + 1;
     const bool limited = buffered.size() >= room;
     if (limited) buffered = buffered.substr(0, room);
-    const size_t stop = buffered.find_first_of(std::string_view("\n\x1A", 2));
+    const size_t stop = LineStop(buffered);
     if (stop == std::string_view::npos && limited) {  // the byte after the limit is no end
       line.clear();
       line.shrink_to_fit();

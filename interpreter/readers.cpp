@@ -44,10 +44,8 @@ Text TakeQuoted(std::string_view& text) {
 }
 
 int FindNamedSlot(const State& state, std::string_view upper_name) {
-  for (size_t i = 0; i < state.variable_names.size(); ++i) {
-    if (state.variable_names[i] == upper_name) return kFirstNamedSlot + static_cast<int>(i);
-  }
-  return -1;
+  const auto found = state.variable_slots.find(upper_name);
+  return found != state.variable_slots.end() ? found->second : -1;
 }
 
 int NamedSlot(State& state, std::string_view upper_name) {
@@ -55,7 +53,9 @@ int NamedSlot(State& state, std::string_view upper_name) {
   if (known >= 0) return known;
   if (state.variable_names.size() >= kNamedVariables) return -1;
   state.variable_names.emplace_back(upper_name);
-  return kFirstNamedSlot + static_cast<int>(state.variable_names.size()) - 1;
+  const int slot = kFirstNamedSlot + static_cast<int>(state.variable_names.size()) - 1;
+  state.variable_slots.emplace(upper_name, slot);
+  return slot;
 }
 
 bool TakeTarget(State& state, std::string_view& text, int& slot) {

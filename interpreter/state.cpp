@@ -40,6 +40,7 @@ void ResetState(State& state) {
   state.return_depth = 0;
   state.check_status = 0;
   state.variable_names.clear();
+  state.variable_slots.clear();
   for (auto& v : state.variables) v = Text();
   for (auto& c : state.channels) c.reset();
   for (auto& l : state.lists) l = NamedList();

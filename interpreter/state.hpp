@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,7 +49,8 @@ class Channel {
 
 struct NamedList {
   std::string name;  // empty: the slot is free
-  std::vector<Text> items;
+  // A deque: a list of a million items grows without copying them all at each doubling.
+  std::deque<Text> items;
   // Where each text first appears among the items, for LISTA PROCURA; built on its first use
   // and kept while items are only appended (a removal drops it).
   std::unordered_map<std::string, size_t> first_of;
@@ -81,6 +83,8 @@ struct State {
 
   std::array<Text, kVariableSlots> variables;
   std::vector<std::string> variable_names;  // upper-cased, in order of first use
+  // The slot of each of them: a command's "$" operand is looked up at every run of its line.
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> variable_slots;
 
   std::array<std::unique_ptr<Channel>, kChannels> channels;
   std::array<NamedList, kNamedLists> lists;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/console.hpp"
 #include "console/settings.hpp"
@@ -166,16 +167,26 @@ size_t Connection::TakeBuffered(char* out, size_t size) {
 
 Arrival Connection::Fill(milliseconds patience) {
   count_ = position_ = 0;
-  return tls_ ? ReceiveTls(patience) : ReceivePlain(patience);
+  return tls_ ? ReceiveTls(buffer_, patience, count_) : ReceivePlain(buffer_, patience, count_);
 }
 
-Arrival Connection::ReceivePlain(milliseconds patience) {
+Arrival Connection::Receive(std::span<char> out, milliseconds patience, size_t& got) {
+  got = 0;
+  if (out.empty()) return Arrival::kData;
+  if (position_ < count_) {
+    got = TakeBuffered(out.data(), out.size());
+    return Arrival::kData;
+  }
+  return tls_ ? ReceiveTls(out, patience, got) : ReceivePlain(out, patience, got);
+}
+
+Arrival Connection::ReceivePlain(std::span<char> out, milliseconds patience, size_t& got) {
   const auto deadline = Clock::now() + patience;
   for (;;) {
-    auto received = platform::net::Receive(socket_, buffer_);
+    auto received = platform::net::Receive(socket_, out);
     if (received) {
-      count_ = *received;
-      return count_ > 0 ? Arrival::kData : Arrival::kClosed;
+      got = *received;
+      return got > 0 ? Arrival::kData : Arrival::kClosed;
     }
     if (!platform::net::IsWouldBlock(received.error())) return Arrival::kClosed;
     const milliseconds step = StepBefore(deadline);
@@ -184,31 +195,43 @@ Arrival Connection::ReceivePlain(milliseconds patience) {
   }
 }
 
-Arrival Connection::ReceiveTls(milliseconds patience) {
+// A TLS read gives one record (16 KiB at most): the records already here are taken too, so
+// that a large buffer fills in one call. An end met after some bytes is kept for the next call.
+Arrival Connection::ReceiveTls(std::span<char> out, milliseconds patience, size_t& got) {
   const auto deadline = Clock::now() + patience;
+  got = 0;
+  if (held_end_) return TlsEnd(*std::exchange(held_end_, std::nullopt));
   for (;;) {
-    const TlsIo io = tls_->Read(buffer_);
+    const TlsIo io = tls_->Read(out.subspan(got));
     if (io.result > 0) {
-      count_ = static_cast<size_t>(io.result);
-      return Arrival::kData;
+      got += static_cast<size_t>(io.result);
+      if (got == out.size()) return Arrival::kData;
+      continue;
     }
-    switch (io.code) {
-      case platform::net::kTlsWantRead: {
-        const milliseconds step = StepBefore(deadline);
-        if (step.count() <= 0) return Arrival::kQuiet;
-        WaitStep(socket_, Ready::kRead, step);
-        continue;
-      }
-      case platform::net::kTlsWantWrite:
-        WaitStep(socket_, Ready::kWrite);
-        return Arrival::kClosed;
-      case platform::net::kTlsSyscall:
-      case platform::net::kTlsZeroReturn:
-        return Arrival::kClosed;
-      default:
-        ShowTlsError(io.code);
-        return Arrival::kClosed;
+    if (io.code == platform::net::kTlsWantRead) {
+      if (got > 0) return Arrival::kData;
+      const milliseconds step = StepBefore(deadline);
+      if (step.count() <= 0) return Arrival::kQuiet;
+      WaitStep(socket_, Ready::kRead, step);
+      continue;
     }
+    if (got == 0) return TlsEnd(io);
+    held_end_ = io;
+    return Arrival::kData;
+  }
+}
+
+Arrival Connection::TlsEnd(const TlsIo& io) {
+  switch (io.code) {
+    case platform::net::kTlsWantWrite:
+      WaitStep(socket_, Ready::kWrite);
+      return Arrival::kClosed;
+    case platform::net::kTlsSyscall:
+    case platform::net::kTlsZeroReturn:
+      return Arrival::kClosed;
+    default:
+      ShowTlsError(io.code);
+      return Arrival::kClosed;
   }
 }
 

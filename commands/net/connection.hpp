@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,10 @@ class Connection {
   size_t TakeBuffered(char* out, size_t size);
   // Receives into the empty reader, waiting (pumping) at most `patience` for bytes.
   Arrival Fill(milliseconds patience);
+  // Bulk reading past the reader: what the reader still holds, else what the connection has
+  // (one receive, or TLS records until none is waiting) straight into `out`, waiting
+  // (pumping) at most `patience` for the first byte. `got` is the count; kData when above 0.
+  Arrival Receive(std::span<char> out, milliseconds patience, size_t& got);
 
   // Sends all of `text` (waiting while the peer is slow to take it, at most 60 s without
   // progress); true when more than 0 bytes were sent.
@@ -89,8 +94,10 @@ class Connection {
   std::optional<platform::net::Ipv4> PeerAddress() const;
 
  private:
-  Arrival ReceivePlain(milliseconds patience);
-  Arrival ReceiveTls(milliseconds patience);
+  Arrival ReceivePlain(std::span<char> out, milliseconds patience, size_t& got);
+  Arrival ReceiveTls(std::span<char> out, milliseconds patience, size_t& got);
+  // What a TLS read that gave no bytes means for the connection.
+  Arrival TlsEnd(const platform::net::TlsIo& io);
   size_t SendSome(std::string_view text, bool& failed);
 
   int socket_;
@@ -98,6 +105,7 @@ class Connection {
   char buffer_[kReaderSize];
   size_t count_ = 0;
   size_t position_ = 0;
+  std::optional<platform::net::TlsIo> held_end_;  // met after the bytes of the last call
 };
 
 // Connects to host:port, with a TLS handshake sending the host as its server name when asked.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "commands/file_commands.hpp"
 #include "commands/net/chunked_body.hpp"
@@ -24,7 +25,13 @@
 namespace commands::net {
 namespace {
 
+// The body is received and written in pieces of up to 256 KiB, and handed over in blocks of
+// at most 4,096 bytes: a tick sounds per block, and keys act between blocks.
+constexpr size_t kBodyBlock = 256 * 1024;
 constexpr size_t kBlockSize = 4096;
+// Without the tick, keys are looked at every 10 ms of a fast download rather than after
+// every block (a look at the keys polls the window).
+constexpr std::chrono::milliseconds kKeyLook{10};
 constexpr size_t kHeadLimit = 16 * 1024 * 1024;  // an answer's status line and headers
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEscape = 27;
@@ -207,22 +214,17 @@ class BodyReader {
   // What one call found besides the bytes it gives.
   enum class Found { kBytes, kQuiet, kEnd };
 
-  // Fills `out` with up to `size` body bytes. Returns when the block is full, the body is
-  // whole, the connection ended (kEnd), or the server paused: after a wait step with bytes
-  // (kBytes), or with none (kQuiet), so keys and the silence limit are looked at in between.
+  // Fills `out` with up to `size` body bytes: what one arrival brings, waiting one wait step
+  // at most, so that keys and the silence limit are looked at in between. kEnd when the
+  // connection ended (or a chunked body broke) before any byte, kQuiet when nothing came.
   Found Read(char* out, size_t size, size_t& got) {
     got = 0;
-    for (;;) {
-      got += TakeDecoded(out + got, size - got);
-      if (got == size || Whole()) return Found::kBytes;
-      if (chunked_ && decoder_.failed()) return Found::kEnd;
-      const Arrival arrival = connection_.Fill(kWaitStep);
-      if (arrival == Arrival::kClosed) {
-        closed_ = true;
-        return got > 0 ? Found::kBytes : Found::kEnd;
-      }
-      if (arrival == Arrival::kQuiet) return got > 0 ? Found::kBytes : Found::kQuiet;
-    }
+    if (Whole()) return Found::kBytes;
+    if (chunked_) return ReadChunked(out, size, got);
+    if (remaining_) size = static_cast<size_t>(std::min<int64_t>(*remaining_, size));
+    const Arrival arrival = connection_.Receive({out, size}, kWaitStep, got);
+    if (remaining_) *remaining_ -= static_cast<int64_t>(got);
+    return Sorted(arrival, got);
   }
 
   // The body is all here: its length reached, or the last chunk read.
@@ -233,33 +235,40 @@ class BodyReader {
   bool closed() const { return closed_; }
 
  private:
-  // Body bytes already received, without waiting.
-  size_t TakeDecoded(char* out, size_t size) {
-    if (!chunked_) {
-      if (remaining_) size = static_cast<size_t>(std::min<int64_t>(*remaining_, size));
-      const size_t n = connection_.TakeBuffered(out, size);
-      if (remaining_) *remaining_ -= static_cast<int64_t>(n);
-      return n;
+  Found Sorted(Arrival arrival, size_t got) {
+    if (arrival == Arrival::kClosed) {
+      closed_ = true;
+      return got > 0 ? Found::kBytes : Found::kEnd;
     }
-    while (decoded_.size() == decoded_at_ && !decoder_.finished() && !decoder_.failed()) {
-      char raw[kReaderSize];
-      const size_t n = connection_.TakeBuffered(raw, sizeof raw);
-      if (n == 0) break;
+    return got > 0 ? Found::kBytes : Found::kQuiet;
+  }
+
+  // Decoded bytes left from the last arrival, else the next arrival decoded; an arrival that
+  // brought only chunk framing is followed by the next one.
+  Found ReadChunked(char* out, size_t size, size_t& got) {
+    while (decoded_.size() == decoded_at_) {
+      if (decoder_.finished()) return Found::kBytes;
+      if (decoder_.failed() || closed_) return Found::kEnd;
+      if (raw_.empty()) raw_.resize(kBodyBlock);
+      size_t n = 0;
+      const Arrival arrival = connection_.Receive(raw_, kWaitStep, n);
       decoded_.clear();
       decoded_at_ = 0;
-      const size_t used = decoder_.Feed(std::string_view(raw, n), decoded_);
-      (void)used;  // bytes after the last chunk are not the body
+      decoder_.Feed(std::string_view(raw_.data(), n), decoded_);  // what follows is not the body
+      if (arrival == Arrival::kClosed) closed_ = true;
+      if (arrival == Arrival::kQuiet) return Found::kQuiet;
     }
-    const size_t n = std::min(size, decoded_.size() - decoded_at_);
-    std::copy_n(decoded_.data() + decoded_at_, n, out);
-    decoded_at_ += n;
-    return n;
+    got = std::min(size, decoded_.size() - decoded_at_);
+    std::copy_n(decoded_.data() + decoded_at_, got, out);
+    decoded_at_ += got;
+    return Found::kBytes;
   }
 
   Connection& connection_;
   bool chunked_;
   std::optional<int64_t> remaining_;
   ChunkedDecoder decoder_;
+  std::vector<char> raw_;
   std::string decoded_;
   size_t decoded_at_ = 0;
   bool closed_ = false;
@@ -311,43 +320,78 @@ bool StartFile(Destination& destination, BodyStart start) {
 // server or its listener ends it.
 enum class BodyEnd { kFramed, kStream };
 
-// The body loop: blocks of at most 4,096 bytes into the partial file, the tick and the keys
-// between blocks. The file is prepared only when the first bytes arrive, so an answer that
-// brings nothing leaves everything as it was. True when the download is whole and every byte
-// reached the destination.
+// The body loop. The body is handed over in blocks of 4,096 bytes, a block ending early only
+// where the body ends or the server pauses; after each block the tick sounds and the keys are
+// looked at. Each arrival is written in one piece, up to the block where the user stopped.
+// The file is prepared only when the first bytes arrive, so an answer that brings nothing
+// leaves everything as it was. True when the download is whole and every byte reached the
+// destination.
 bool ReceiveBody(BodyReader& body, Destination& destination, Progress& progress,
                  BodyStart start, BodyEnd end, const StopCheck& stop, DownloadFacts& facts) {
-  char block[kBlockSize];
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBodyBlock);
   bool written_all = true;
   bool stopped = false;
+  bool dropped = false;  // bytes received after the block where the user stopped
+  size_t in_block = 0;   // bytes of the block being handed over
+  size_t handed = 0;     // of the arrival in `buffer`, over to the file or about to be
+  size_t written = 0;    // of the arrival, in the file
+  auto write_handed = [&] {
+    if (handed > written && !destination.Write(buffer.get() + written, handed - written)) {
+      written_all = false;
+    }
+    written = handed;
+    return written_all;
+  };
+  auto last_look = Clock::time_point{};
+  // The end of a block: the tick, then a look at the keys (without the tick, at most every
+  // 10 ms). False when the user stopped or the bytes so far could not be written.
+  auto end_block = [&] {
+    in_block = 0;
+    if (progress.ticks) console::Click();
+    const auto now = progress.ticks ? Clock::time_point{} : Clock::now();
+    if (!progress.ticks && now - last_look < kKeyLook) return true;
+    last_look = now;
+    if (!console::KeyWaiting()) return true;
+    // The bytes so far reach the file before a key can ask how many were written.
+    if (!write_handed()) return false;
+    stopped = stop();
+    return !stopped;
+  };
   auto last_byte = Clock::now();
   while (!body.Whole()) {
     size_t got = 0;
-    const BodyReader::Found found = body.Read(block, sizeof block, got);
+    const BodyReader::Found found = body.Read(buffer.get(), kBodyBlock, got);
     if (got > 0 && !destination.started()) {
       written_all = StartFile(destination, start);
       if (!written_all) break;
     }
     // What arrived before the end is kept, so that the next download resumes after it.
-    if (got > 0 && !destination.Write(block, got)) {
-      written_all = false;
-      break;
+    handed = written = 0;
+    bool going = true;
+    while (handed < got && going) {
+      const size_t n = std::min(kBlockSize - in_block, got - handed);
+      handed += n;
+      in_block += n;
+      progress.written += static_cast<int64_t>(n);
+      if (in_block == kBlockSize) going = end_block();
     }
-    progress.written += static_cast<int64_t>(got);
+    dropped = handed < got;
+    // A block cut by a pause or by the end of the body ends there.
+    const bool cut = got == 0 || found == BodyReader::Found::kEnd || body.Whole();
+    if (going && in_block > 0 && cut) going = end_block();
+    if (!write_handed() || !going) break;
     if (found == BodyReader::Found::kEnd) break;
     if (got > 0) {
       last_byte = Clock::now();
-      if (progress.ticks) console::Click();
     } else if (Clock::now() - last_byte >= Limits().silence) {
       break;
-    }
-    if (stop()) {
+    } else if (stop()) {
       stopped = true;
       break;
     }
   }
   const bool whole =
-      body.Whole() || (end == BodyEnd::kStream && (body.closed() || stopped));
+      (body.Whole() && !dropped) || (end == BodyEnd::kStream && (body.closed() || stopped));
   // A whole body of no bytes still makes its file.
   if (whole && written_all && !destination.started()) written_all = StartFile(destination, start);
   const bool finished = destination.Finish(whole && written_all);
@@ -378,12 +422,12 @@ bool FetchTextPage(const std::string& address, const DownloadOrder& order,
   BodyReader body(*connection, head.chunked,
                   head.chunked || head.bad_length ? std::nullopt : head.content_length);
   bool fine = true;
-  std::string text;
-  char block[kBlockSize];
+  std::string text;  // the lines converted, the unfinished last one at its end
+  const auto block = std::make_unique_for_overwrite<char[]>(kBodyBlock);
   auto last_byte = Clock::now();
   while (!body.Whole()) {
     size_t got = 0;
-    const BodyReader::Found found = body.Read(block, sizeof block, got);
+    const BodyReader::Found found = body.Read(block.get(), kBodyBlock, got);
     if (got == 0) {
       if (found == BodyReader::Found::kEnd) break;
       if (Clock::now() - last_byte >= Limits().silence || stop()) {
@@ -393,17 +437,17 @@ bool FetchTextPage(const std::string& address, const DownloadOrder& order,
       continue;
     }
     last_byte = Clock::now();
-    for (size_t i = 0; i < got; ++i) {
-      if (block[i] != '\n') {
-        text.push_back(block[i]);
-        continue;
-      }
+    for (std::string_view rest(block.get(), got); !rest.empty();) {
+      const size_t end = rest.find('\n');
+      text.append(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
       if (!text.empty() && text.back() == '\r') text.pop_back();
       text += "\r\n";
+      rest.remove_prefix(end + 1);
     }
     // Whole lines go out; the unfinished one waits for its end.
     const size_t end = text.rfind('\n');
-    if (end != std::string::npos && text.size() > kBlockSize) {
+    if (end != std::string::npos) {
       fine = destination.Write(text.data(), end + 1) && fine;
       text.erase(0, end + 1);
     }

@@ -277,8 +277,10 @@ TEST_F(DownloadTest, EscapeAndNoGoesOnEscapeAndYesFailsAKnownLength) {
   console::PushKey('S');
   EXPECT_EQ(Fetch(server_.Url("/f"), "g.bin"), "1");
   EXPECT_FALSE(Exists("g.bin"));
+  // The whole body came in one piece; what is kept is the one block handed over before the
+  // keys were looked at, and the download is not whole.
   const std::string kept = ReadC("g.bin.part");
-  EXPECT_LT(kept.size(), body.size());
+  EXPECT_EQ(kept.size(), 4096u);
   EXPECT_EQ(body.substr(0, kept.size()), kept);
 }
 
@@ -396,6 +398,12 @@ TEST_F(DownloadTest, HttpsDownloadsFromASelfSignedServer) {
   const std::string origin = "https://localhost:" + std::to_string(answers.port());
   EXPECT_EQ(Fetch(origin + "/resp.bin", "seguro.bin"), "0") << answers.Log();
   EXPECT_EQ(ReadC("seguro.bin"), body);
+  // A body of many TLS records.
+  const std::string large = RandomBytes(1024 * 1024 + 5, 10);
+  home_->Write("tls/grande.bin",
+               HttpTestServer::Answer("200 ok", HttpTestServer::Length(large.size()), large));
+  EXPECT_EQ(Fetch(origin + "/grande.bin", "grande.bin"), "0") << answers.Log();
+  EXPECT_TRUE(ReadC("grande.bin") == large) << ReadC("grande.bin").size();
   // Its -WWW mode sends pages without a length: they are fetched again as text lines, and the
   // end of each connection without a close notice is no error.
   test_support::OpenSslServer pages(home_->Path("tls"), "localhost", {"-WWW"});
@@ -405,6 +413,56 @@ TEST_F(DownloadTest, HttpsDownloadsFromASelfSignedServer) {
       << pages.Log();
   EXPECT_EQ(ReadC("p.txt"), "linha 1\r\nlinha 2\r\n\r\n");
   EXPECT_EQ(Screen(), "");  // no "Erro SSL"
+}
+
+// Large bodies are received in large pieces but handed over in blocks of 4,096 bytes, however
+// the pieces and the chunks fall: every byte arrives in order and the tick sounds once a block.
+TEST_F(DownloadTest, LargeBodiesArriveWholeWithOneTickPerBlock) {
+  const std::string plain = RandomBytes(1024 * 1024 + 3, 11);
+  const std::string chunked = RandomBytes(1 + 4095 + 4097 + 300001 + 70000, 12);
+  std::string chunks;
+  size_t at = 0;
+  for (const size_t size : {1, 4095, 4097, 300001, 70000}) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%zx\r\n", size);
+    chunks += line + chunked.substr(at, size) + "\r\n";
+    at += size;
+  }
+  chunks += "0\r\n\r\n";
+  const struct {
+    std::string name;
+    std::string answer;
+    std::string body;
+  } cases[] = {
+      {"with a length",
+       HttpTestServer::Answer("200 OK", HttpTestServer::Length(plain.size()), plain), plain},
+      {"chunked, chunks across the blocks",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, chunked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spoken_.clear();
+    server_.On("/grande", Replies(c.answer));
+    EXPECT_EQ(Fetch(server_.Url("/grande"), "grande.bin", "1"), "0");
+    EXPECT_TRUE(ReadC("grande.bin") == c.body) << ReadC("grande.bin").size();
+    EXPECT_EQ(std::count(spoken_.begin(), spoken_.end(), "S click"),
+              static_cast<long>((c.body.size() + 4095) / 4096));
+  }
+}
+
+// A page without a length in many pieces: every line end becomes CR LF, wherever the pieces
+// cut the lines.
+TEST_F(DownloadTest, ALargeTextPageKeepsEveryLine) {
+  std::string page, expected;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string line = "linha " + std::to_string(i);
+    page += line + (i % 3 == 0 ? "\r\n" : "\n");
+    expected += line + "\r\n";
+  }
+  server_.On("/pagina", Replies(HttpTestServer::Answer("200 OK", "Content-Type: text/plain\r\n",
+                                                       page)));
+  EXPECT_EQ(Fetch(server_.Url("/pagina"), "pagina.txt"), "0");
+  EXPECT_TRUE(ReadC("pagina.txt") == expected + "\r\n") << ReadC("pagina.txt").size();
 }
 
 // Hostile servers, one misbehaviour per path, against a destination that holds a good file.

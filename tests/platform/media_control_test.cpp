@@ -125,6 +125,24 @@ TEST_F(MediaControlTest, PlayWithoutOpenPlaysInTheBackgroundOutsideTheNumbering)
   EXPECT_EQ(Send("status \"c:\\dois sons.wav\" mode"), "playing");
 }
 
+// A script that plays a short sound per loaded entry hears it start again only once it has
+// had the time to sound: mpv's null output reaches the end of a short file at once, and the
+// sound was started anew for every entry.
+TEST_F(MediaControlTest, AShortSoundPlayedPerEntryStartsAgainOnlyOnceItHasSounded) {
+  ASSERT_TRUE(media_test::MakeTone(home_->Path("c/tique.wav"), 0.3, 880, 11025, 1));
+  int plays = 0;
+  MediaHost host;
+  host.played = [&](std::string_view) { ++plays; };
+  media_ = CreateMediaControl(CreateMediaBackend({}), host);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitUntil([&] {
+    Send("play c:\\tique.wav");
+    return plays >= 3;
+  }, 20s));
+  // Two whole soundings lie between the first start and the third.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
+}
+
 TEST_F(MediaControlTest, AStreamFromALocalServerPlaysAndSeeks) {
   media_test::HttpServer server({"serve", home_->Path("c")});
   ASSERT_NE(server.port(), 0);

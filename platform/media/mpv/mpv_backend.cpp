@@ -37,6 +37,10 @@ constexpr auto kLoadLimit = std::chrono::seconds(8);
 constexpr auto kSeekLimit = std::chrono::seconds(2);
 // How long an answer that the media still plays is taken without asking the core again.
 constexpr auto kPlayingHolds = std::chrono::milliseconds(20);
+// No sound is over before its rest has had the time to sound: mpv reaches the end of a short
+// file as soon as it is decoded (its null output runs ahead of real time), and a sound that
+// seems over at once is started again by every "play" of a script that plays it per entry.
+
 constexpr const char* kBalanceLabel = "@oraven-balance";
 
 // Where the sound goes.
@@ -90,9 +94,9 @@ class MpvPlayer : public MediaPlayer {
   int64_t Length() override;
   bool Ended() override;
   void SetStopAt(std::optional<int64_t> milliseconds) override;
-  void SetRepeat(bool repeat) override { SetString("loop-file", repeat ? "inf" : "no"); }
+  void SetRepeat(bool repeat) override;
   void SetVolumes(int left, int right) override;
-  void SetSpeed(double factor) override { SetDouble("speed", factor); }
+  void SetSpeed(double factor) override;
   void ShowVideo(uint64_t handle) override;
 
   // Takes every waiting event; the console thread calls it.
@@ -102,9 +106,17 @@ class MpvPlayer : public MediaPlayer {
  private:
   enum class LoadState { kLoading, kLoaded, kFailed };
 
+  // Answers of the core kept until something changes what it plays.
+  void ForgetAnswers() {
+    playing_seen_.reset();
+    ended_seen_ = false;
+  }
+  // Playing on from `from`: the soonest the rest can have been heard.
+  void NoteStart(int64_t from);
+
   // Properties and commands go to both cores; the shadow is never waited for.
   void SetString(const char* name, const std::string& value) {
-    playing_seen_.reset();
+    ForgetAnswers();
     mpv_set_property_string(mpv_, name, value.c_str());
     if (shadow_ == nullptr) return;
     const char* text = value.c_str();
@@ -140,6 +152,12 @@ class MpvPlayer : public MediaPlayer {
   LoadState load_ = LoadState::kLoading;
   bool stream_ended_ = false;
   std::optional<Clock::time_point> playing_seen_;  // when the core last said it plays on
+  bool ended_seen_ = false;                        // the core said it is over
+  std::optional<Clock::time_point> heard_end_;     // not over before then, while it plays
+  int64_t length_ = 0;                             // of a file, once known
+  std::optional<int64_t> stop_at_;                 // as the cores have it
+  bool repeat_ = false;
+  double speed_ = 1.0;
   uint64_t drained_at_ = UINT64_MAX;  // the wakeup count at the last drain
   bool seek_pending_ = false;
   int64_t seek_target_ = 0;
@@ -325,13 +343,15 @@ void MpvPlayer::TakeEvents() {
 void MpvPlayer::SetPaused(bool paused) {
   if (volumes_pending_) ApplyVolumes();
   if (paused == paused_) return;
-  playing_seen_.reset();
+  ForgetAnswers();
   // mpv's position still moves a little once paused (the output's delay is counted again);
   // a paused device stays where it was heard to stop.
+  const std::optional<int64_t> was_held = held_;
   held_ = paused ? std::optional<int64_t>(Position()) : std::nullopt;
   paused_ = paused;
   // Taken while paused: just after a start mpv may briefly report the decoded position.
   const int64_t from = feed_ != nullptr && !paused ? Position() : 0;
+  if (!paused) NoteStart(feed_ != nullptr ? from : was_held.value_or(Position()));
   int flag = paused ? 1 : 0;
   mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
   if (feed_ == nullptr) {
@@ -361,7 +381,7 @@ void MpvPlayer::StopShadow() {
 }
 
 void MpvPlayer::Seek(int64_t milliseconds) {
-  playing_seen_.reset();
+  ForgetAnswers();
   Drain();  // a restart still queued belongs to an earlier seek
   const std::string at = Seconds(milliseconds);
   const char* args[] = {"seek", at.c_str(), "absolute+exact", nullptr};
@@ -371,7 +391,18 @@ void MpvPlayer::Seek(int64_t milliseconds) {
   seek_floor_ = milliseconds;
   seek_started_ = Clock::now();
   if (paused_) held_ = ClampToLength(milliseconds);
+  if (!paused_) NoteStart(milliseconds);
   if (feed_ != nullptr && !paused_) StartShadow(milliseconds);
+}
+
+void MpvPlayer::NoteStart(int64_t from) {
+  heard_end_.reset();
+  if (repeat_ || speed_ <= 0) return;
+  if (length_ <= 0) length_ = Length();
+  const int64_t end = stop_at_ ? std::min(*stop_at_, length_) : length_;
+  if (end <= from) return;
+  const auto rest = std::chrono::duration<double, std::milli>(static_cast<double>(end - from) / speed_);
+  heard_end_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(rest);
 }
 
 bool MpvPlayer::SeekPending() {
@@ -413,18 +444,41 @@ bool MpvPlayer::Ended() {
   if (SeekPending()) return false;
   // The core with mpv's null output runs a little ahead of what the capture has heard.
   if (feed_ && !paused_ && feed_->Sounding()) return false;
-  if (stream_ended_) return true;
+  if (stream_ended_ || ended_seen_) return true;
   // Asking the core is a round trip to its thread, and scripts ask after every sound they
-  // start (a tick per loaded entry): an answer that it still plays holds for a moment.
+  // start (a tick per loaded entry): an answer that it still plays holds for a moment, and
+  // one that it is over holds until the player is told something new.
   const auto now = Clock::now();
+  if (!paused_ && heard_end_ && now < *heard_end_) return false;
   if (playing_seen_ && now - *playing_seen_ < kPlayingHolds) return false;
-  if (GetFlag("eof-reached") || GetFlag("idle-active")) return true;
+  if (GetFlag("eof-reached") || GetFlag("idle-active")) {
+    ended_seen_ = true;
+    return true;
+  }
   playing_seen_ = now;
   return false;
 }
 
+// The end and the repeat a "play" sets are mostly those the cores already have: each change
+// is a round trip, and a change drops what was known of the end.
 void MpvPlayer::SetStopAt(std::optional<int64_t> milliseconds) {
+  if (milliseconds == stop_at_) return;
+  stop_at_ = milliseconds;
+  heard_end_.reset();
   SetString("end", milliseconds ? Seconds(*milliseconds) : "none");
+}
+
+void MpvPlayer::SetRepeat(bool repeat) {
+  if (repeat == repeat_) return;
+  repeat_ = repeat;
+  heard_end_.reset();
+  SetString("loop-file", repeat ? "inf" : "no");
+}
+
+void MpvPlayer::SetSpeed(double factor) {
+  speed_ = factor;
+  heard_end_.reset();
+  SetDouble("speed", factor);
 }
 
 // Both sides are set one after the other ("left volume", then "right volume"): the change is
