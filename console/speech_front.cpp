@@ -122,7 +122,8 @@ void SpeakPiece(const SpeechPiece& piece) {
   using Kind = SpeechPiece::Kind;
   switch (piece.kind) {
     case Kind::kWord:
-      speech::SynthesizePhonetic(speech::TranslateToPhonetic(piece.text), speech::diphone::PunctuationPauses::Play);
+      speech::SynthesizePhonetic(speech::TranslateToPhonetic(piece.text),
+                                 speech::diphone::PunctuationPauses::Play);
       break;
     case Kind::kNumber:
       PlayWords(piece.text, Gender::kMasculine);
@@ -167,16 +168,19 @@ void SpeakBuiltIn(std::string_view text) {
 void SpeakWithEngine(std::string_view text) {
   WaitForSilence();
   if (KeyWaiting()) return;
+  // Logged as the engine is given the text: key scripts wait for this line to type while the
+  // text is being spoken.
+  Said('T', text);
   speech::SpeakText(text);
   if (speech::EngineLost()) {
-    // The engine stopped answering: the built-in voice says so, once, and speaks from now on.
+    // The engine stopped answering: the built-in voice says so, once, speaks the text again
+    // and speaks from now on.
     Front().engine_active = false;
     speech::CloseEngine();
     SayWhyTheEngineFailed();
     SpeakBuiltIn(text);
     return;
   }
-  Said('T', text);
   Front().engine_speaking = true;
 }
 
@@ -278,7 +282,8 @@ void StopSpeech() {
   auto& s = Front();
   WaveReset();
   s.cut = true;
-  if (s.engine_active && (speech::IsSpeaking(speech::BusyScope::kQueueAndAudio) || s.engine_number == 3)) {
+  if (s.engine_active &&
+      (speech::IsSpeaking(speech::BusyScope::kQueueAndAudio) || s.engine_number == 3)) {
     speech::StopSpeaking();
   }
   platform::Messages().Post({platform::MessageId::kWakeSpeech});
@@ -290,7 +295,8 @@ bool SpeechBusy() {
     return false;
   }
   if (WaveBusy()) return true;
-  if (!Front().engine_active || !speech::IsSpeaking(speech::BusyScope::kQueueAndAudio)) return false;
+  if (!Front().engine_active || !speech::IsSpeaking(speech::BusyScope::kQueueAndAudio))
+    return false;
   // Polling the engine pumps messages: a key that arrived meanwhile (typed while the first
   // samples were handed over) holds the engine's feeding back, so no message would ever end
   // the caller's wait. It cuts speech here instead. The queue is only looked at: pumping

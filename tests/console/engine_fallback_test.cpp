@@ -74,9 +74,11 @@ TEST_F(EngineFallbackTest, TheBuiltInVoiceTakesOverAndSaysWhyOnce) {
   EXPECT_EQ(driver_->spoken, std::vector<std::string>{"um"});
   EXPECT_EQ(driver_->closes, 1);
   EXPECT_FALSE(EngineActive());
-  EXPECT_EQ(said_, (std::vector<std::string>{
-                       "T um", "T O servidor de fala n\xE3o respondeu. Fala a voz interna.",
-                       "T dois", "T tr\xEAs"}));
+  // "dois" is logged as the engine is given it, and again when the built-in voice says it.
+  EXPECT_EQ(said_,
+            (std::vector<std::string>{"T um", "T dois",
+                                      "T O servidor de fala n\xE3o respondeu. Fala a voz interna.",
+                                      "T dois", "T tr\xEAs"}));
 }
 
 }  // namespace
