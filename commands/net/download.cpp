@@ -138,7 +138,9 @@ class Destination {
     CloseFile();
     file_ = std::fopen(part_.c_str(), mode);
     if (file_ == nullptr) return false;
-    std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+    // Unbuffered: the body already comes in large pieces, and what arrived is in the file at
+    // once, for a signal or a crash to leave behind whole.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
   }
 

@@ -124,7 +124,7 @@ TEST(EndSignalTest, StartedProgramsEndAndChannelTextIsWrittenOut) {
 // A download under way when the signal comes keeps what arrived in its partial file, for the
 // next download to resume, and leaves the file it would have replaced as it was.
 TEST(EndSignalTest, ADownloadKeepsItsPartialFileForResuming) {
-  // One block of the download: once its partial file exists, all of it was taken.
+  // What arrives of the download before the server stops sending.
   const std::string arrived(4096, 'b');
   test_support::HttpTestServer server;
   server.On("/filme.mp4", [&](test_support::TestClient& client, const test_support::SeenRequest&) {
@@ -140,7 +140,8 @@ TEST(EndSignalTest, ADownloadKeepsItsPartialFileForResuming) {
                                   "\" \"c:\\filme.mp4\" \"0\" \"oraven\" \"\" r\n");
   const pid_t rotalino = StartRotalino(home.path(), script);
   const fs::path part = home.path() / "c/filme.mp4.part";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(part); }));  // the first bytes came
+  // Everything that came is in the partial file (it may come in more than one read).
+  ASSERT_TRUE(Eventually([&] { return testing_support::ReadFile(part).size() == arrived.size(); }));
   kill(rotalino, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(rotalino, &status, 0), rotalino);
