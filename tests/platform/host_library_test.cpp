@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "platform/accessibility/accessibility.hpp"
 #include "platform/braille/braille_display.hpp"
+#include "platform/media/media_control.hpp"
 #include "platform/midi/midi_output.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
@@ -82,6 +84,14 @@ TEST_F(WithoutTheLibrary, MidiDoesNotOpen) {
   EXPECT_FALSE(midi->Send(0x7F3C90).ok());
 }
 
+TEST_F(WithoutTheLibrary, MediaOpensNothing) {
+  SetHostLibraryNames("mpv", {"liboraven-no-mpv.so"});
+  std::ofstream(home_.Path("c/som.wav")) << "RIFF";
+  auto media = CreateMediaControl(CreateMediaBackend({}), {});
+  EXPECT_EQ(media->Send("open c:\\som.wav alias som"), "");
+  EXPECT_EQ(media->Send("status som mode"), "");
+}
+
 TEST_F(WithoutTheLibrary, BrailleHasNoDisplay) {
   SetHostLibraryNames("brlapi", {"liboraven-no-brlapi.so"});
   EXPECT_EQ(OpenBrailleDisplay({})->CellCount(), 0);
@@ -96,7 +106,7 @@ TEST_F(WithoutTheLibrary, AccessibilityFindsNothing) {
 }
 
 // A script that neither sounds nor opens a window reads its own process's memory map: none of
-// the libraries loaded on first use is there (SDL2 itself and fontconfig come with libmpv).
+// the libraries loaded on first use is there.
 TEST(HostLibraryProgram, AScriptThatNeedsNoneMapsNone) {
   testing_support::TempDir dir;
   const std::string script = dir.Write(
@@ -106,7 +116,9 @@ TEST(HostLibraryProgram, AScriptThatNeedsNoneMapsNone) {
       "SE i = 1 SEJA $n \"libfluidsynth\"\r\nSE i = 2 SEJA $n \"libspeechd\"\r\n"
       "SE i = 3 SEJA $n \"libespeak\"\r\nSE i = 4 SEJA $n \"libatspi\"\r\n"
       "SE i = 5 SEJA $n \"libSDL2_ttf\"\r\nSE i = 6 SEJA $n \"libpcaudio\"\r\n"
-      "SE i = 7 DESVIA @linha\r\nSEJA p POS $n $l\r\nSE p > 0 CHAMA @achou\r\n"
+      "SE i = 7 SEJA $n \"libmpv\"\r\nSE i = 8 SEJA $n \"libSDL2-\"\r\n"
+      "SE i = 9 SEJA $n \"libfontconfig\"\r\nSE i = 10 DESVIA @linha\r\nSEJA p POS $n $l\r\nSE p > "
+      "0 CHAMA @achou\r\n"
       "DESVIA @nome\r\n@fim\r\nFECHA #1\r\nESCREVE \"mapeadas:\" $achou \".\"\r\nTERMINA\r\n"
       "@achou\r\nCONCATENA $achou \" \"\r\nCONCATENA $achou $n\r\nRETORNA\r\n");
   const auto run = testing_support::RunRotalino(script, "", {"ORAVEN_AUDIO=null"});

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/library/host_library.hpp"
 #include "platform/media/media_control.hpp"
 #include "platform/media/mpv/pcm_feed.hpp"
 #include "platform/message_queue.hpp"
@@ -29,6 +30,35 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The functions of libmpv the players call, loaded when a script first opens a device: libmpv
+// pulls in some two hundred libraries (codecs, video and sound outputs), which a script that
+// never plays media never maps.
+// clang-format off
+#define ORAVEN_MPV_FUNCTIONS(F) \
+  F(mpv_command) F(mpv_command_async) F(mpv_create) F(mpv_destroy) F(mpv_free) \
+  F(mpv_get_property) F(mpv_get_property_string) F(mpv_initialize) F(mpv_set_option_string) \
+  F(mpv_set_property) F(mpv_set_property_async) F(mpv_set_property_string) \
+  F(mpv_set_wakeup_callback) F(mpv_terminate_destroy) F(mpv_wait_event)
+// clang-format on
+struct MpvFunctions {
+  ORAVEN_MPV_FUNCTIONS(ORAVEN_HOST_FUNCTION)
+};
+#define ORAVEN_MPV_ENTRY(function) ORAVEN_HOST_FUNCTION_ENTRY(MpvFunctions, function)
+constexpr HostFunction kMpvFunctions[] = {ORAVEN_MPV_FUNCTIONS(ORAVEN_MPV_ENTRY)};
+
+// Null when libmpv is missing: no device opens. Never freed (players closed by static
+// destructors at exit still call it).
+const MpvFunctions* LoadedMpv() {
+  static const MpvFunctions* const table =
+      LoadHostTable<MpvFunctions>("mpv", {"libmpv.so.2", "libmpv.so.1"}, kMpvFunctions).release();
+  return table;
+}
+
+// Only called once a core was made, so the table is there.
+const MpvFunctions& Mpv() {
+  return *LoadedMpv();
+}
 
 // A dead stream fails its reads after this many seconds; loading gives up a little later.
 constexpr const char* kNetworkTimeoutSeconds = "5";
@@ -84,7 +114,8 @@ class MpvBackend;
 class MpvPlayer : public MediaPlayer {
  public:
   // `shadow` and `feed`: the core that writes the sound into the feed, or none.
-  MpvPlayer(MpvBackend& backend, mpv_handle* mpv, mpv_handle* shadow, std::unique_ptr<PcmFeed> feed);
+  MpvPlayer(MpvBackend& backend, mpv_handle* mpv, mpv_handle* shadow,
+            std::unique_ptr<PcmFeed> feed);
   ~MpvPlayer() override;
 
   Status Load(const std::string& element) override;
@@ -117,25 +148,26 @@ class MpvPlayer : public MediaPlayer {
   // Properties and commands go to both cores; the shadow is never waited for.
   void SetString(const char* name, const std::string& value) {
     ForgetAnswers();
-    mpv_set_property_string(mpv_, name, value.c_str());
+    Mpv().mpv_set_property_string(mpv_, name, value.c_str());
     if (shadow_ == nullptr) return;
     const char* text = value.c_str();
-    mpv_set_property_async(shadow_, 0, name, MPV_FORMAT_STRING, &text);
+    Mpv().mpv_set_property_async(shadow_, 0, name, MPV_FORMAT_STRING, &text);
   }
   void SetDouble(const char* name, double value) {
-    mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value);
-    if (shadow_ != nullptr) mpv_set_property_async(shadow_, 0, name, MPV_FORMAT_DOUBLE, &value);
+    Mpv().mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &value);
+    if (shadow_ != nullptr)
+      Mpv().mpv_set_property_async(shadow_, 0, name, MPV_FORMAT_DOUBLE, &value);
   }
   void StartShadow(int64_t milliseconds);
   void StopShadow();
   std::optional<double> GetDouble(const char* name) {
     double value = 0;
-    if (mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) < 0) return std::nullopt;
+    if (Mpv().mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) < 0) return std::nullopt;
     return value;
   }
   bool GetFlag(const char* name) {
     int value = 0;
-    return mpv_get_property(mpv_, name, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
+    return Mpv().mpv_get_property(mpv_, name, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
   }
   bool HasPlayableTrack();
   void ApplyVolumes();
@@ -172,7 +204,8 @@ class MpvPlayer : public MediaPlayer {
 class MpvBackend : public MediaBackend {
  public:
   MpvBackend(MediaHost host, SoundChoice sound) : host_(std::move(host)), sound_(std::move(sound)) {
-    listener_ = Messages().AddListener(MessageId::kMediaWake, [this](const Message&) { DrainAll(); });
+    listener_ =
+        Messages().AddListener(MessageId::kMediaWake, [this](const Message&) { DrainAll(); });
   }
   ~MpvBackend() override { Messages().RemoveListener(listener_); }
 
@@ -202,19 +235,39 @@ class MpvBackend : public MediaBackend {
 mpv_handle* MpvBackend::NewCore(SoundOut out, PcmFeed* feed) {
   // mpv reads and writes numbers in the "C" convention and refuses to start otherwise.
   std::setlocale(LC_NUMERIC, "C");
-  mpv_handle* mpv = mpv_create();
+  if (LoadedMpv() == nullptr) return nullptr;
+  mpv_handle* mpv = Mpv().mpv_create();
   if (mpv == nullptr) return nullptr;
   std::vector<std::pair<const char*, std::string>> options = {
-      {"config", "no"},          {"terminal", "no"},         {"load-scripts", "no"},
-      {"ytdl", "no"},            {"osc", "no"},              {"load-stats-overlay", "no"},
-      {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"input-default-bindings", "no"},
-      {"input-vo-keyboard", "no"}, {"input-cursor", "no"},   {"input-media-keys", "no"},
-      {"osd-level", "0"},        {"idle", "yes"},            {"keep-open", "yes"},
-      {"pause", feed != nullptr ? "no" : "yes"}, {"vid", "no"},              {"audio-display", "no"},
-      {"force-window", "no"},    {"vo", "gpu,x11"},          {"hr-seek", "yes"},
-      {"resume-playback", "no"}, {"save-position-on-quit", "no"}, {"sub-auto", "no"},
-      {"audio-file-auto", "no"}, {"cover-art-auto", "no"},   {"stop-screensaver", "no"},
-      {"network-timeout", kNetworkTimeoutSeconds},            {"volume-max", "100"},
+      {"config", "no"},
+      {"terminal", "no"},
+      {"load-scripts", "no"},
+      {"ytdl", "no"},
+      {"osc", "no"},
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"input-cursor", "no"},
+      {"input-media-keys", "no"},
+      {"osd-level", "0"},
+      {"idle", "yes"},
+      {"keep-open", "yes"},
+      {"pause", feed != nullptr ? "no" : "yes"},
+      {"vid", "no"},
+      {"audio-display", "no"},
+      {"force-window", "no"},
+      {"vo", "gpu,x11"},
+      {"hr-seek", "yes"},
+      {"resume-playback", "no"},
+      {"save-position-on-quit", "no"},
+      {"sub-auto", "no"},
+      {"audio-file-auto", "no"},
+      {"cover-art-auto", "no"},
+      {"stop-screensaver", "no"},
+      {"network-timeout", kNetworkTimeoutSeconds},
+      {"volume-max", "100"},
       {"audio-client-name", "oraven"},
   };
   if (out == SoundOut::kNull) options.emplace_back("ao", "null");
@@ -228,10 +281,10 @@ mpv_handle* MpvBackend::NewCore(SoundOut out, PcmFeed* feed) {
                                    {"audio-channels", "mono"}});
   }
   // An option this mpv does not know is left out; the rest still applies.
-  for (const auto& [name, value] : options) mpv_set_option_string(mpv, name, value.c_str());
-  mpv_set_wakeup_callback(mpv, Wake, nullptr);
-  if (mpv_initialize(mpv) < 0) {
-    mpv_destroy(mpv);
+  for (const auto& [name, value] : options) Mpv().mpv_set_option_string(mpv, name, value.c_str());
+  Mpv().mpv_set_wakeup_callback(mpv, Wake, nullptr);
+  if (Mpv().mpv_initialize(mpv) < 0) {
+    Mpv().mpv_destroy(mpv);
     return nullptr;
   }
   return mpv;
@@ -249,7 +302,7 @@ std::unique_ptr<MediaPlayer> MpvBackend::NewPlayer() {
   if (mpv == nullptr) return nullptr;
   mpv_handle* shadow = NewCore(SoundOut::kCapture, feed.get());
   if (shadow == nullptr) {
-    mpv_terminate_destroy(mpv);
+    Mpv().mpv_terminate_destroy(mpv);
     return nullptr;
   }
   return std::make_unique<MpvPlayer>(*this, mpv, shadow, std::move(feed));
@@ -264,17 +317,17 @@ MpvPlayer::MpvPlayer(MpvBackend& backend, mpv_handle* mpv, mpv_handle* shadow,
 
 MpvPlayer::~MpvPlayer() {
   backend_.Remove(this);
-  mpv_terminate_destroy(mpv_);
+  Mpv().mpv_terminate_destroy(mpv_);
   // The muted feed empties the pipe until the shadow is gone, so it never waits on a full
   // pipe nor writes into a closed one.
   if (feed_) feed_->SetMuted(true);
-  if (shadow_ != nullptr) mpv_terminate_destroy(shadow_);
+  if (shadow_ != nullptr) Mpv().mpv_terminate_destroy(shadow_);
   feed_.reset();
 }
 
 Status MpvPlayer::Load(const std::string& element) {
   const char* args[] = {"loadfile", element.c_str(), nullptr};
-  if (mpv_command(mpv_, args) < 0) return Error::WithCode(0, "loadfile " + element);
+  if (Mpv().mpv_command(mpv_, args) < 0) return Error::WithCode(0, "loadfile " + element);
   element_ = element;
   const auto deadline = Clock::now() + kLoadLimit;
   while (load_ == LoadState::kLoading && Clock::now() < deadline) {
@@ -291,13 +344,13 @@ Status MpvPlayer::Load(const std::string& element) {
 // Something to hear or to see: a file of random bytes may still be taken for a container.
 bool MpvPlayer::HasPlayableTrack() {
   int64_t count = 0;
-  if (mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count) < 0) return false;
+  if (Mpv().mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count) < 0) return false;
   for (int64_t i = 0; i < count; ++i) {
     const std::string name = "track-list/" + std::to_string(i) + "/type";
-    char* type = mpv_get_property_string(mpv_, name.c_str());
+    char* type = Mpv().mpv_get_property_string(mpv_, name.c_str());
     if (type == nullptr) continue;
     const bool playable = std::string_view(type) == "audio" || std::string_view(type) == "video";
-    mpv_free(type);
+    Mpv().mpv_free(type);
     if (playable) return true;
   }
   return false;
@@ -315,10 +368,10 @@ void MpvPlayer::Drain() {
 
 void MpvPlayer::TakeEvents() {
   // The shadow's events (its replies) are only taken, so its queue never fills.
-  while (shadow_ != nullptr && mpv_wait_event(shadow_, 0)->event_id != MPV_EVENT_NONE) {
+  while (shadow_ != nullptr && Mpv().mpv_wait_event(shadow_, 0)->event_id != MPV_EVENT_NONE) {
   }
   for (;;) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = Mpv().mpv_wait_event(mpv_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
     switch (event->event_id) {
       case MPV_EVENT_FILE_LOADED:
@@ -353,7 +406,7 @@ void MpvPlayer::SetPaused(bool paused) {
   const int64_t from = feed_ != nullptr && !paused ? Position() : 0;
   if (!paused) NoteStart(feed_ != nullptr ? from : was_held.value_or(Position()));
   int flag = paused ? 1 : 0;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+  Mpv().mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
   if (feed_ == nullptr) {
     // mpv's own output gives no word of its first samples: the start is taken as heard.
     if (!paused) NoteProgramEvent(EventSource::kMedia, kSoundStarted);
@@ -370,14 +423,14 @@ void MpvPlayer::StartShadow(int64_t milliseconds) {
   feed_->SetMuted(true);
   const std::string start = "start=" + Seconds(milliseconds);
   const char* args[] = {"loadfile", element_.c_str(), "replace", start.c_str(), nullptr};
-  mpv_command_async(shadow_, 0, args);
+  Mpv().mpv_command_async(shadow_, 0, args);
   feed_->SetMuted(false);
 }
 
 void MpvPlayer::StopShadow() {
   feed_->SetMuted(true);
   const char* args[] = {"stop", nullptr};
-  mpv_command_async(shadow_, 0, args);
+  Mpv().mpv_command_async(shadow_, 0, args);
 }
 
 void MpvPlayer::Seek(int64_t milliseconds) {
@@ -385,7 +438,7 @@ void MpvPlayer::Seek(int64_t milliseconds) {
   Drain();  // a restart still queued belongs to an earlier seek
   const std::string at = Seconds(milliseconds);
   const char* args[] = {"seek", at.c_str(), "absolute+exact", nullptr};
-  if (mpv_command(mpv_, args) < 0) return;
+  if (Mpv().mpv_command(mpv_, args) < 0) return;
   seek_pending_ = true;
   seek_target_ = milliseconds;
   seek_floor_ = milliseconds;
@@ -401,7 +454,8 @@ void MpvPlayer::NoteStart(int64_t from) {
   if (length_ <= 0) length_ = Length();
   const int64_t end = stop_at_ ? std::min(*stop_at_, length_) : length_;
   if (end <= from) return;
-  const auto rest = std::chrono::duration<double, std::milli>(static_cast<double>(end - from) / speed_);
+  const auto rest =
+      std::chrono::duration<double, std::milli>(static_cast<double>(end - from) / speed_);
   heard_end_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(rest);
 }
 
@@ -418,7 +472,8 @@ int64_t MpvPlayer::Position() {
   if (!pending) {
     const auto seconds = GetDouble("time-pos");
     // mpv may say a hair below 0 at the start; a negative start would count from the end.
-    position = seconds ? std::max<int64_t>(static_cast<int64_t>(std::floor(*seconds * 1000.0)), 0) : 0;
+    position =
+        seconds ? std::max<int64_t>(static_cast<int64_t>(std::floor(*seconds * 1000.0)), 0) : 0;
     // A stream without an index may land a little before the place asked for; it is said to
     // be there until it has played past it, so a script never sees a seek go backwards.
     if (seek_floor_ && position < *seek_floor_) return ClampToLength(*seek_floor_);
@@ -498,28 +553,29 @@ void MpvPlayer::ApplyVolumes() {
   if (feed_) feed_->SetGain((left_ + right_) / 2000.0);
   const int loudest = std::max(left_, right_);
   double volume = 100.0 * std::cbrt(loudest / 1000.0);
-  mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
+  Mpv().mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
   std::string balance;
   if (left_ != right_ && loudest > 0) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "%s:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%.4f*c0|c1=%.4f*c1]",
-                  kBalanceLabel, left_ / static_cast<double>(loudest), right_ / static_cast<double>(loudest));
+                  kBalanceLabel, left_ / static_cast<double>(loudest),
+                  right_ / static_cast<double>(loudest));
     balance = text;
   }
   if (balance == balance_) return;
   balance_ = balance;
-  mpv_set_property_string(mpv_, "af", balance.c_str());
+  Mpv().mpv_set_property_string(mpv_, "af", balance.c_str());
 }
 
 // The video goes into a window of mpv's own made inside `handle`; the track is turned off
 // and on again so the video output is made anew for the new window.
 void MpvPlayer::ShowVideo(uint64_t handle) {
-  mpv_set_property_string(mpv_, "vid", "no");
+  Mpv().mpv_set_property_string(mpv_, "vid", "no");
   if (handle == 0) return;
   auto wid = static_cast<int64_t>(handle);
-  mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &wid);
-  mpv_set_property_string(mpv_, "vid", "auto");
+  Mpv().mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &wid);
+  Mpv().mpv_set_property_string(mpv_, "vid", "auto");
 }
 
 }  // namespace
