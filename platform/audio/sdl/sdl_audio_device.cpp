@@ -20,15 +20,20 @@ Uint16 BufferFrames(int rate) {
   return frames;
 }
 
+// SDL's audio is started once for the whole process and never stopped: stopping it joins the
+// thread that watches for new sound cards, which (with ALSA) sleeps in 100 ms steps and reads
+// the whole ALSA configuration once more before it ends. A program on a host without a sound
+// card stopped it after every device that did not open, a tenth of a second each time.
+bool SdlAudioStarted() {
+  static const bool started =
+      LoadedSdl() != nullptr && Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return started;
+}
+
 class SdlAudioDevice : public AudioDevice {
  public:
-  SdlAudioDevice() {
-    started_ = LoadedSdl() != nullptr && Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  }
-  ~SdlAudioDevice() override {
-    Close();
-    if (started_) Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  SdlAudioDevice() : started_(SdlAudioStarted()) {}
+  ~SdlAudioDevice() override { Close(); }
 
   bool Started() const { return started_; }
   std::string_view Name() const override { return "sdl"; }
@@ -62,7 +67,7 @@ class SdlAudioDevice : public AudioDevice {
   void Fill(Uint8* stream, size_t length);
   void DropAll();
 
-  bool started_ = false;
+  const bool started_;
   SDL_AudioDeviceID id_ = 0;
   uint8_t silence_ = 0;
   std::mutex mutex_;
