@@ -69,7 +69,14 @@ scripts of rotalino, a speaking script runtime on a talking console of
 speech-dispatcher voices, braille through BRLTTY and screen review.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "wget, mpv, espeak-ng-data, fonts-dejavu-core, xdg-utils")
+# The host libraries the programs load with dlopen on first use (platform/library) are not
+# linked, so dpkg-shlibdeps never sees them: their packages are named here. test-deb.sh checks
+# that each of those libraries' packages is among the dependencies.
+set(ORAVEN_LOADED_LIBRARY_PACKAGES libmpv2 libfluidsynth3 libsdl2-2.0-0 libsdl2-ttf-2.0-0
+  libfontconfig1 libespeak-ng1 libspeechd2 libatspi2.0-0 libbrlapi0.8 libssl3)
+list(JOIN ORAVEN_LOADED_LIBRARY_PACKAGES ", " ORAVEN_LOADED_LIBRARY_DEPENDS)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "wget, mpv, espeak-ng-data, fonts-dejavu-core, xdg-utils, ${ORAVEN_LOADED_LIBRARY_DEPENDS}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher, timgm6mb-soundfont")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "brltty")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

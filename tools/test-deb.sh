@@ -12,6 +12,16 @@ fail() { echo "test-deb: $*" >&2; exit 1; }
 echo "== lintian $deb"
 lintian --fail-on error --tag-display-limit 0 "$deb"
 
+echo "== dependencies of the libraries loaded on first use"
+# dlopen hides them from dpkg-shlibdeps: the package must name their packages itself.
+depends=$(dpkg-deb -f "$deb" Depends)
+for soname in libmpv.so.2 libfluidsynth.so.3 libSDL2-2.0.so.0 libSDL2_ttf-2.0.so.0 \
+  libfontconfig.so.1 libespeak-ng.so.1 libspeechd.so.2 libatspi.so.0 libbrlapi.so.0.8 libssl.so.3; do
+  owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
+  [ -n "$owner" ] || fail "no installed package holds $soname"
+  grep -Eq "(^|, )$owner( |,|$)" <<< "$depends" || fail "the package does not depend on $owner ($soname)"
+done
+
 echo "== install"
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "$(realpath "$deb")" >/dev/null
 installed_files=$(dpkg -L oraven)
