@@ -73,7 +73,9 @@ class AudioDevice {
 };
 
 // The backend named by ORAVEN_AUDIO: "sdl" (the default), "capture:FILE.wav" or "null". When
-// SDL finds no sound card, one line goes to standard error (once) and the device is null.
+// SDL finds no sound card, one line goes to standard error (once) and the device is null. By
+// default a host that cannot have sound (sound_host.hpp) gets the null device without SDL
+// being loaded; "sdl" named in ORAVEN_AUDIO always tries it.
 std::unique_ptr<AudioDevice> CreateAudioDevice();
 
 std::unique_ptr<AudioDevice> CreateNullAudioDevice();

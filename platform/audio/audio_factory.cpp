@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio/audio_device.hpp"
+#include "platform/audio/sound_host.hpp"
 #include "platform/message_queue.hpp"
 
 namespace platform {
@@ -40,6 +41,10 @@ std::unique_ptr<AudioDevice> CreateAudioDevice() {
   }
   if (!name.empty() && name != "sdl") {
     std::cerr << "oraven: ORAVEN_AUDIO=\"" << name << "\" desconhecido; usando sdl\n";
+  }
+  if (name.empty() && !SoundOutputPossible()) {
+    NoteNoSoundCard("nenhuma placa nem servidor de som");
+    return CreateNullAudioDevice();
   }
   auto device = CreateSdlAudioDevice();
   if (device) return std::move(device).value();
