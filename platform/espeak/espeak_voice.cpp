@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -50,7 +51,10 @@ struct SelectJob {
   std::string identifier;
   VoiceSettings settings;
 };
-using Job = std::variant<SelectJob, std::string>;  // a text is UTF-8
+// The variants are listed only when first asked for: each list reads every voice file of
+// espeak-ng (some 400), and an engine that starts with a plain voice never needs them.
+struct ListVariantsJob {};
+using Job = std::variant<SelectJob, ListVariantsJob, std::string>;  // a text is UTF-8
 
 class EspeakSynth final : public SynthVoice {
  public:
@@ -76,7 +80,9 @@ class EspeakSynth final : public SynthVoice {
   void RunJob(const Job& job, uint64_t generation);
   // Adds an event of the text of `generation`; false (nothing added) when it was purged.
   bool PushEvent(SynthEvent event, uint64_t generation);
-  bool KnownVoice(std::string_view identifier);
+  bool KnownVoice(std::string_view identifier, std::unique_lock<std::mutex>& lock);
+  // The variants, listed by the worker the first time (empty when the voice is not open).
+  const std::vector<VoiceEntry>& VariantsLocked(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable work_;     // worker: a job arrived or the synthesizer closes
@@ -90,7 +96,7 @@ class EspeakSynth final : public SynthVoice {
   State state_ = State::kClosed;
   int sample_rate_ = 22050;
   std::vector<VoiceEntry> voices_;
-  std::vector<VoiceEntry> variants_;
+  std::optional<std::vector<VoiceEntry>> variants_;
   std::thread worker_;
 };
 
@@ -148,6 +154,7 @@ EspeakSynth::~EspeakSynth() {
     ++generation_;
   }
   work_.notify_all();
+  changed_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
 
@@ -169,16 +176,9 @@ bool EspeakSynth::Initialize() {
   Espeak().espeak_SetSynthCallback(SynthCallback);
   std::vector<VoiceEntry> voices = ListVoices(nullptr);
   OrderVoicesPortugueseFirst(voices);
-  espeak_VOICE variant_filter{};
-  variant_filter.languages = "variant";
-  std::vector<VoiceEntry> variants = ListVoices(&variant_filter);
-  for (VoiceEntry& v : variants) {
-    if (v.identifier.rfind("!v/", 0) == 0) v.identifier.erase(0, 3);
-  }
   std::lock_guard lock(mutex_);
   sample_rate_ = rate;
   voices_ = std::move(voices);
-  variants_ = std::move(variants);
   return !voices_.empty();
 }
 
@@ -213,6 +213,17 @@ void EspeakSynth::Run() {
 }
 
 void EspeakSynth::RunJob(const Job& job, uint64_t generation) {
+  if (std::holds_alternative<ListVariantsJob>(job)) {
+    espeak_VOICE variant_filter{};
+    variant_filter.languages = "variant";
+    std::vector<VoiceEntry> variants = ListVoices(&variant_filter);
+    for (VoiceEntry& v : variants) {
+      if (v.identifier.rfind("!v/", 0) == 0) v.identifier.erase(0, 3);
+    }
+    std::lock_guard lock(mutex_);
+    variants_ = std::move(variants);
+    return;  // the worker tells the waiters once the job is over
+  }
   if (const auto* select = std::get_if<SelectJob>(&job)) {
     Espeak().espeak_SetVoiceByName(select->identifier.c_str());
     const VoiceSettings& s = select->settings;
@@ -257,11 +268,26 @@ std::vector<VoiceEntry> EspeakSynth::Voices() {
 }
 
 std::vector<VoiceEntry> EspeakSynth::Variants() {
-  std::lock_guard lock(mutex_);
-  return variants_;
+  std::unique_lock lock(mutex_);
+  return VariantsLocked(lock);
 }
 
-bool EspeakSynth::KnownVoice(std::string_view identifier) {
+const std::vector<VoiceEntry>& EspeakSynth::VariantsLocked(std::unique_lock<std::mutex>& lock) {
+  static const std::vector<VoiceEntry> kNone;
+  if (state_ != State::kOpen) return kNone;
+  if (!variants_) {
+    // Ahead of the texts waiting: only the one in synthesis is finished first.
+    if (std::none_of(jobs_.begin(), jobs_.end(),
+                     [](const Job& job) { return std::holds_alternative<ListVariantsJob>(job); })) {
+      jobs_.push_front(ListVariantsJob{});
+      work_.notify_all();
+    }
+    changed_.wait(lock, [this] { return variants_.has_value() || stopping_; });
+  }
+  return variants_ ? *variants_ : kNone;
+}
+
+bool EspeakSynth::KnownVoice(std::string_view identifier, std::unique_lock<std::mutex>& lock) {
   const size_t plus = identifier.find('+');
   const std::string_view voice = identifier.substr(0, plus);
   const auto has = [](const std::vector<VoiceEntry>& list, std::string_view id) {
@@ -269,12 +295,12 @@ bool EspeakSynth::KnownVoice(std::string_view identifier) {
                        [id](const VoiceEntry& v) { return v.identifier == id; });
   };
   if (!has(voices_, voice)) return false;
-  return plus == std::string_view::npos || has(variants_, identifier.substr(plus + 1));
+  return plus == std::string_view::npos || has(VariantsLocked(lock), identifier.substr(plus + 1));
 }
 
 bool EspeakSynth::Select(std::string_view identifier, VoiceSettings settings) {
-  std::lock_guard lock(mutex_);
-  if (state_ != State::kOpen || !KnownVoice(identifier)) return false;
+  std::unique_lock lock(mutex_);
+  if (state_ != State::kOpen || !KnownVoice(identifier, lock)) return false;
   jobs_.push_back(SelectJob{std::string(identifier), settings});
   work_.notify_all();
   return true;

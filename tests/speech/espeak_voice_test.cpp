@@ -57,6 +57,23 @@ TEST_F(EspeakVoiceTest, PortugueseVoicesComeFirst) {
   EXPECT_EQ(voices[2].language.substr(0, 2) == "pt", false) << voices[2].language;
 }
 
+// The variants are listed when first asked for, also by a choice of voice with a variant made
+// while a text is still being spoken, and a variant that is not there is refused.
+TEST_F(EspeakVoiceTest, VariantsAreListedWhenFirstNeeded) {
+  auto voice = platform::EspeakVoice();
+  const auto voices = voice->Voices();
+  ASSERT_FALSE(voices.empty());
+  ASSERT_TRUE(driver_.Start(1, 0, 0, ""));
+  driver_.Speak("Uma frase para que a voz esteja ocupada enquanto se escolhe a variante.");
+  EXPECT_TRUE(voice->Select(voices[0].identifier + "+klatt", {-1, -1}));
+  EXPECT_FALSE(voice->Select(voices[0].identifier + "+variante-inexistente", {-1, -1}));
+  const auto variants = voice->Variants();
+  ASSERT_FALSE(variants.empty());
+  for (const auto& v : variants)
+    EXPECT_EQ(v.identifier.find('/'), std::string::npos) << v.identifier;
+  EXPECT_TRUE(WaitSilent());
+}
+
 TEST(VoiceOrder, PortugueseFirstEachGroupInItsOrder) {
   struct Case {
     std::vector<std::string> languages;
