@@ -178,6 +178,22 @@ void BM_EmptyScript(benchmark::State& bench) {
 }
 BENCHMARK(BM_EmptyScript)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The same with the settings file a new user gets (data/Oraven.ini): its espeak-ng engine
+// starts with every program, before the script's first line.
+void BM_EmptyScriptDefaultSettings(benchmark::State& bench) {
+  Arena& arena = TheArena();  // its home sets XDG_CONFIG_HOME
+  const fs::path settings = fs::path(std::getenv("XDG_CONFIG_HOME")) / "oraven" / "Oraven.ini";
+  fs::create_directories(settings.parent_path());
+  fs::copy_file(fs::path(ORAVEN_SOURCE_DIR) / "data" / "Oraven.ini", settings,
+                fs::copy_options::overwrite_existing);
+  const Contest contest{"* nada\r\nESCREVE \"fim\"\r\n", "print('fim')", "fim", {}};
+  for (auto _ : bench) {
+    if (!arena.Compare(contest, bench)) break;
+  }
+  fs::remove(settings);
+}
+BENCHMARK(BM_EmptyScriptDefaultSettings)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The counting loop of 3,000,000 rounds, whole process (target 1.0 times CPython).
 void BM_CountingLoop(benchmark::State& bench) {
   const Contest contest{
