@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/console_state.hpp"
 #include "platform/process/end_signals.hpp"
 #include "platform/text/codepage.hpp"
@@ -20,8 +21,7 @@ struct EndState {
 };
 
 EndState& End() {
-  static EndState end;
-  return end;
+  return ConsolePart<EndState>();
 }
 
 void WriteScreenDump() {
@@ -94,10 +94,6 @@ void AtProgramEnd(std::function<void()> hook) {
 
 bool BreakEnabled() {
   return State().break_enabled;
-}
-
-void ResetProgramEndForTests() {
-  End() = EndState{};
 }
 
 }  // namespace console
