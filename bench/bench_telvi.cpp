@@ -3,7 +3,9 @@
 // Playlists of 10,000 to 1,000,000 entries are made from the real lists of tests/data (about
 // 200 groups, one of them of up to 20,000 channels). Two times per size: from Enter on the
 // list to the groups menu being spoken, and from Enter on the largest group to its channel
-// menu. Counters: the list's size and the program's peak memory as a multiple of it.
+// menu. Counters: the list's size, the program's peak memory (also as a multiple of the list's
+// size), and Debian's python3 reading the same list into an ordered set of groups, the least
+// any program does with it, in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -171,6 +173,22 @@ class TelviSession {
   size_t seen_ = 0;
 };
 
+double PythonGroupsSeconds(const std::string& playlist) {
+  const fs::path file =
+      fs::temp_directory_path() / ("oraven-bench-groups-" + std::to_string(getpid()));
+  std::ofstream(file, std::ios::binary) << playlist;
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys\ng={}\nfor l in open(sys.argv[1],encoding='utf-8'):\n"
+      " i=l.find('group-title=')\n if i>=0: g.setdefault(l[i+13:l.find(chr(34),i+13)],len(g))\n"
+      "print(len(g))\" " +
+      file.string() + " > /dev/null";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  fs::remove(file);
+  return status == 0 ? seconds : -1;
+}
+
 void BM_TelviLargeList(benchmark::State& bench) {
   int64_t largest_group = 0;
   const std::string playlist = Playlist(bench.range(0), largest_group);
@@ -213,6 +231,10 @@ void BM_TelviLargeList(benchmark::State& bench) {
   bench.counters["group_channels"] = static_cast<double>(largest_group);
   bench.counters["to_channels_s"] = channels_seconds;
   bench.counters["memory_x_list"] = memory / static_cast<double>(playlist.size());
+  bench.counters["peak_MiB"] = memory / (1 << 20);
+  const double python = PythonGroupsSeconds(playlist);
+  if (python < 0) bench.SkipWithError("python3 did not read the list");
+  bench.counters["python3_s"] = python;
 }
 BENCHMARK(BM_TelviLargeList)
     ->Arg(10000)
@@ -233,22 +255,6 @@ std::string DistinctGroups(int64_t entries) {
             std::to_string(i) + "\nhttp://canais.exemplo/" + std::to_string(i) + "\n";
   }
   return list;
-}
-
-double PythonGroupsSeconds(const std::string& playlist) {
-  const fs::path file =
-      fs::temp_directory_path() / ("oraven-bench-groups-" + std::to_string(getpid()));
-  std::ofstream(file, std::ios::binary) << playlist;
-  const std::string command =
-      "/usr/bin/python3 -c \"import sys\ng={}\nfor l in open(sys.argv[1],encoding='utf-8'):\n"
-      " i=l.find('group-title=')\n if i>=0: g.setdefault(l[i+13:l.find(chr(34),i+13)],len(g))\n"
-      "print(len(g))\" " +
-      file.string() + " > /dev/null";
-  const auto start = Clock::now();
-  const int status = std::system(command.c_str());
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  fs::remove(file);
-  return status == 0 ? seconds : -1;
 }
 
 void BM_TelviDistinctGroups(benchmark::State& bench) {

@@ -1,6 +1,7 @@
 // File channels: text files opened by ABRE, read by LE, written by ESCREVE, closed by FECHA.
 #include "commands/file_channels.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,10 @@ class FileChannel final : public interpreter::Channel {
     if (bytes_ == LineBytes::kAsTheyAre || result != 0) return result;
     if (first_line_ && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     first_line_ = false;
-    line = platform::Utf8ToCp1252(line);
+    // ASCII is the same in both: most lines of a playlist need no new string.
+    if (std::any_of(line.begin(), line.end(), [](char c) { return (c & 0x80) != 0; })) {
+      line = platform::Utf8ToCp1252(line);
+    }
     return result;
   }
 

@@ -58,15 +58,14 @@ bool Item(State& state, NamedList* list, std::string_view rest) {
     return false;
   }
   if (index < 0 || static_cast<size_t>(index) >= list->items.size()) return false;
-  state.Variable(slot) = list->items[static_cast<size_t>(index)];
+  state.Variable(slot) = Text(list->items[static_cast<size_t>(index)]);
   return true;
 }
 
 bool Append(State& state, NamedList* list, std::string_view rest) {
   Text text;
   if (list == nullptr || !interpreter::TakeOperand(state, rest, text)) return false;
-  list->items.push_back(text);
-  if (list->indexed) list->first_of.emplace(text.str(), list->items.size() - 1);
+  list->items.push_back(text.view());
   return true;
 }
 
@@ -79,15 +78,7 @@ bool Search(State& state, NamedList* list, std::string_view rest) {
       !interpreter::TakeTarget(state, rest, slot)) {
     return false;
   }
-  if (!list->indexed) {
-    list->first_of.clear();
-    for (size_t i = 0; i < list->items.size(); ++i) list->first_of.emplace(list->items[i].str(), i);
-    list->indexed = true;
-  }
-  const auto found = list->first_of.find(text.str());
-  state.Variable(slot) = Text(found == list->first_of.end()
-                                  ? std::string("-1")
-                                  : interpreter::Decimal(static_cast<int64_t>(found->second)));
+  state.Variable(slot) = Text::Number(list->items.Find(text.view()));
   return true;
 }
 
@@ -95,14 +86,14 @@ bool Remove(State& state, NamedList* list, std::string_view rest) {
   Text text;
   if (list == nullptr || !interpreter::TakeOperand(state, rest, text)) return false;
   const std::string key = LocaleUpper(text.view());
-  const auto found = std::find_if(list->items.begin(), list->items.end(), [&](const Text& item) {
-    return item.size() == key.size() && LocaleUpper(item.view()) == key;
-  });
-  if (found == list->items.end()) return false;
-  list->items.erase(found);
-  list->indexed = false;
-  list->first_of.clear();
-  return true;
+  for (size_t i = 0; i < list->items.size(); ++i) {
+    const std::string_view item = list->items[i];
+    if (item.size() == key.size() && LocaleUpper(item) == key) {
+      list->items.erase(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace

@@ -114,6 +114,9 @@ bool Substitui(State& state, std::string_view args) {
   }
   Text& text = state.Variable(slot);
   if (text.size() < old.size()) return true;
+  // Nothing to replace: the text stays as it is, without a copy (the usual case when a name
+  // is cleaned of characters it seldom has).
+  if (!old.empty() && text.view().find(old.view()) == std::string_view::npos) return true;
   text = Text::Own(ReplaceFromRight(text.view(), old.view(), fresh.view()));
   return true;
 }

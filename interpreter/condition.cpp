@@ -98,8 +98,8 @@ bool TakeOperator(std::string_view& text, Op& op) {
 }
 
 bool InList(const NamedList& list, std::string_view a) {
-  for (const auto& item : list.items) {
-    if (CompareKeys(item.view(), a) == 0) return true;
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    if (CompareKeys(list.items[i], a) == 0) return true;
   }
   return false;
 }

@@ -301,7 +301,11 @@ bool RunCommand(State& state, DecodedCommand& command, bool one_line) {
       return result == Fast::kTrue;
     }
   }
+  OperandMemo* const outer = state.memo;
+  command.memo.args = command.args;
+  state.memo = &command.memo;
   const bool done = CallHandler(state, command.handler, command.args);
+  state.memo = outer;
   state.run_failure = !done;
   return done;
 }

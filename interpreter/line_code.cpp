@@ -136,4 +136,28 @@ Fast OperandValue(State& state, LineNames& names, const OperandCode& operand, co
   return Fast::kPlain;
 }
 
+struct MemoCode {
+  LineNames names;
+  std::vector<ArithmeticCode> expressions;
+};
+
+void MemoCodeDeleter::operator()(MemoCode* code) const {
+  delete code;
+}
+
+bool CompileMemoExpression(OperandMemo& memo, std::string_view& text, size_t& expression) {
+  if (!memo.code) memo.code.reset(new MemoCode());
+  ArithmeticCode code;
+  if (!CompileArithmetic(text, memo.code->names, code)) return false;
+  text = Trim(text);
+  expression = memo.code->expressions.size();
+  memo.code->expressions.push_back(std::move(code));
+  return true;
+}
+
+bool RunMemoExpression(const State& state, OperandMemo& memo, size_t expression, int64_t& value) {
+  return RunArithmetic(state, memo.code->names, memo.code->expressions[expression], value) ==
+         Fast::kTrue;
+}
+
 }  // namespace interpreter

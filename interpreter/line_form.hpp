@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "interpreter/command_table.hpp"
+#include "interpreter/operand_memo.hpp"
 
 namespace interpreter {
 
@@ -34,6 +35,7 @@ struct DecodedCommand {
   std::string_view args;  // trimmed
   Handler handler = nullptr;
   std::unique_ptr<FastLine, FastLineDeleter> fast;  // the busiest commands only
+  OperandMemo memo;  // the operands the handler read, for the other commands
 };
 
 struct DecodedLine {

@@ -149,9 +149,9 @@ bool ReadChannelLine(State& state, std::string_view args) {
   if (!TakeTarget(state, args, slot)) return false;
   Channel* open = state.channels[channel].get();
   if (open == nullptr) return FailFileChannel();
-  std::string line;
-  state.check_status = open->ReadLine(line);
-  state.Variable(slot) = Text::Own(std::move(line));
+  // The line goes through a buffer kept from read to read: the value then costs one copy.
+  state.check_status = open->ReadLine(state.line_buffer);
+  state.Variable(slot) = Text(state.line_buffer);
   return true;
 }
 

@@ -21,6 +21,50 @@ bool TakeName(State& state, std::string_view& text) {
   return true;
 }
 
+using Reader = RememberedRead::Reader;
+
+// The memo of the running line when `text` lies in its arguments, else nullptr.
+OperandMemo* MemoOf(const State& state, std::string_view text) {
+  OperandMemo* memo = state.memo;
+  if (memo == nullptr || text.empty()) return nullptr;
+  const auto begin = reinterpret_cast<uintptr_t>(memo->args.data());
+  const auto at = reinterpret_cast<uintptr_t>(text.data());
+  if (at < begin || at + text.size() > begin + memo->args.size()) return nullptr;
+  return memo;
+}
+
+uint32_t OffsetIn(const OperandMemo& memo, const char* at) {
+  return static_cast<uint32_t>(at - memo.args.data());
+}
+
+RememberedRead* Recall(OperandMemo* memo, Reader reader, std::string_view text) {
+  if (memo == nullptr) return nullptr;
+  const uint32_t start = OffsetIn(*memo, text.data());
+  const uint32_t end = start + static_cast<uint32_t>(text.size());
+  for (RememberedRead& read : memo->reads) {
+    if (read.reader == reader && read.start == start && read.end == end) return &read;
+  }
+  return nullptr;
+}
+
+// Notes a read that succeeded: `given` the text the reader got, `rest` the text it left.
+RememberedRead* Remember(OperandMemo* memo, Reader reader, std::string_view given,
+                         std::string_view rest) {
+  if (memo == nullptr || memo->reads.size() >= OperandMemo::kMostReads) return nullptr;
+  RememberedRead& read = memo->reads.emplace_back();
+  read.reader = reader;
+  read.start = OffsetIn(*memo, given.data());
+  read.end = read.start + static_cast<uint32_t>(given.size());
+  // An empty rest may point anywhere: it is kept as the end of the given text.
+  read.rest_start = rest.empty() ? read.end : OffsetIn(*memo, rest.data());
+  read.rest_end = read.rest_start + static_cast<uint32_t>(rest.size());
+  return &read;
+}
+
+std::string_view RestOf(const OperandMemo& memo, const RememberedRead& read) {
+  return memo.args.substr(read.rest_start, read.rest_end - read.rest_start);
+}
+
 }  // namespace
 
 Text TakeQuoted(std::string_view& text) {
@@ -59,6 +103,20 @@ int NamedSlot(State& state, std::string_view upper_name) {
 }
 
 bool TakeTarget(State& state, std::string_view& text, int& slot) {
+  OperandMemo* const memo = MemoOf(state, text);
+  if (const RememberedRead* read = Recall(memo, Reader::kTarget, text)) {
+    slot = read->slot;
+    text = RestOf(*memo, *read);
+    return true;
+  }
+  const std::string_view given = text;
+  if (!ReadTarget(state, text, slot)) return false;
+  // A name, once in the list, keeps its slot for the rest of the run.
+  if (RememberedRead* read = Remember(memo, Reader::kTarget, given, text)) read->slot = slot;
+  return true;
+}
+
+bool ReadTarget(State& state, std::string_view& text, int& slot) {
   text = Trim(text);
   if (text.empty()) return false;
   if (text[0] == '$') {
@@ -78,6 +136,57 @@ bool TakeTarget(State& state, std::string_view& text, int& slot) {
 }
 
 bool TakeOperand(State& state, std::string_view& text, Text& value) {
+  OperandMemo* const memo = MemoOf(state, text);
+  if (const RememberedRead* read = Recall(memo, Reader::kOperand, text)) {
+    switch (read->kind) {
+      case RememberedRead::Kind::kSlot:
+        value = state.Variable(read->slot);
+        text = RestOf(*memo, *read);
+        return true;
+      case RememberedRead::Kind::kConstant:
+        value = read->constant;
+        text = RestOf(*memo, *read);
+        return true;
+      case RememberedRead::Kind::kArithmetic: {
+        int64_t number;
+        // Anything out of the ordinary (a name not yet known, a division by zero) is left to
+        // the reading below, which says what it makes of it.
+        if (!RunMemoExpression(state, *memo, read->expression, number)) break;
+        value = Text::Number(number);
+        text = RestOf(*memo, *read);
+        return true;
+      }
+    }
+    return ReadOperand(state, text, value);
+  }
+  const std::string_view given = text;
+  if (!ReadOperand(state, text, value)) return false;
+  RememberedRead* read = Remember(memo, Reader::kOperand, given, text);
+  if (read == nullptr) return true;
+  std::string_view front = Trim(given);
+  if (front[0] == '$') {
+    read->kind = RememberedRead::Kind::kSlot;
+    if (!ReadTarget(state, front, read->slot)) memo->reads.pop_back();
+  } else if (IsLetter(front[0])) {
+    read->kind = RememberedRead::Kind::kSlot;
+    read->slot = AsciiUpper(front[0]);
+  } else if (front[0] == '(') {
+    read->kind = RememberedRead::Kind::kArithmetic;
+    front.remove_prefix(1);
+    size_t expression = 0;
+    if (!CompileMemoExpression(*memo, front, expression) || front.empty() || front[0] != ')') {
+      memo->reads.pop_back();
+    } else {
+      read->expression = expression;
+    }
+  } else {
+    read->kind = RememberedRead::Kind::kConstant;
+    read->constant = value;
+  }
+  return true;
+}
+
+bool ReadOperand(State& state, std::string_view& text, Text& value) {
   text = Trim(text);
   if (text.empty()) return false;
   const char c = text[0];
@@ -90,7 +199,7 @@ bool TakeOperand(State& state, std::string_view& text, Text& value) {
     value = TakeQuoted(text);
   } else if (c == '$') {
     int slot;
-    if (!TakeTarget(state, text, slot)) return false;
+    if (!ReadTarget(state, text, slot)) return false;
     value = state.Variable(slot);
   } else if (IsLetter(c)) {
     value = state.Variable(AsciiUpper(c));

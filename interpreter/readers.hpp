@@ -18,8 +18,12 @@ int FindNamedSlot(const State& state, std::string_view upper_name);
 // Reads a quoted text; a doubled quote stands for one quote, an unclosed quote takes the rest.
 Text TakeQuoted(std::string_view& text);
 
+// The readers recall what they read from the running line's arguments before (see
+// operand_memo.hpp); ReadTarget and ReadOperand always read the text.
 bool TakeTarget(State& state, std::string_view& text, int& slot);
 bool TakeOperand(State& state, std::string_view& text, Text& value);
+bool ReadTarget(State& state, std::string_view& text, int& slot);
+bool ReadOperand(State& state, std::string_view& text, Text& value);
 // An unreadable operand counts as the empty text.
 Text OperandOrEmpty(State& state, std::string_view& text);
 bool TakeChannel(std::string_view& text, int& channel);

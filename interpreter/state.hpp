@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interpreter/line_form.hpp"
+#include "interpreter/list_items.hpp"
 #include "interpreter/text.hpp"
 
 namespace interpreter {
@@ -49,12 +50,7 @@ class Channel {
 
 struct NamedList {
   std::string name;  // empty: the slot is free
-  // A deque: a list of a million items grows without copying them all at each doubling.
-  std::deque<Text> items;
-  // Where each text first appears among the items, for LISTA PROCURA; built on its first use
-  // and kept while items are only appended (a removal drops it).
-  std::unordered_map<std::string, size_t> first_of;
-  bool indexed = false;
+  ListItems items;
 };
 
 // Hash that lets string_views look up string keys without building a string.
@@ -94,7 +90,10 @@ struct State {
   uint32_t seed = 0;                // of the RAND generator
   std::vector<std::string> params;  // command-line parameters, Windows-1252
 
-  std::string scratch;  // reused by scans so that they allocate nothing per line
+  std::string scratch;      // reused by scans so that they allocate nothing per line
+  std::string line_buffer;  // reused by the reads of a channel's lines
+  // The memo of the decoded line whose handler is running, if any: the readers consult it.
+  OperandMemo* memo = nullptr;
 
   // Decoded forms of the stored lines, slot i for line i + 1, made as the run meets them;
   // empty outside RunProgram and while `plain_reading` is set.

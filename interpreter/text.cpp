@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <new>
 
 namespace interpreter {
@@ -15,7 +16,9 @@ uint64_t Text::BuffersAllocated() { return buffers_allocated; }
 
 Text::Buffer* Text::NewBuffer(size_t capacity) {
   ++buffers_allocated;
-  void* memory = ::operator new(sizeof(Buffer) + capacity);
+  // malloc, not new: a sole owner's buffer grows with realloc (see Append).
+  void* memory = std::malloc(sizeof(Buffer) + capacity);
+  if (memory == nullptr) throw std::bad_alloc();
   Buffer* buffer = new (memory) Buffer();
   buffer->capacity = capacity;
   return buffer;
@@ -72,7 +75,7 @@ void Text::Release() {
   RemoveEnd(buffer_, end());
   if (buffer_->refs == 0) {
     buffer_->~Buffer();
-    ::operator delete(buffer_);
+    std::free(buffer_);
   }
   buffer_ = nullptr;
 }
@@ -193,7 +196,17 @@ void Text::Append(std::string_view bytes) {
   const size_t needed = length_ + bytes.size();
   const bool extendable = buffer_ && NoSharerBeyond(buffer_, end());
   if (!extendable || end() + bytes.size() > buffer_->capacity) {
-    MoveTo(NewBuffer(std::max<size_t>(needed * 2, 64)));
+    const size_t capacity = std::max<size_t>(needed * 2, 64);
+    if (buffer_ && buffer_->refs == 1 && offset_ == 0) {
+      // The sole owner grows its buffer where it is: a large one is remapped rather than
+      // copied, so a long accumulator never holds its old and new copies at once.
+      void* grown = std::realloc(buffer_, sizeof(Buffer) + capacity);
+      if (grown == nullptr) throw std::bad_alloc();
+      buffer_ = static_cast<Buffer*>(grown);
+      buffer_->capacity = capacity;
+    } else {
+      MoveTo(NewBuffer(capacity));
+    }
   }
   RemoveEnd(buffer_, end());
   std::copy(bytes.begin(), bytes.end(), buffer_->data() + end());

@@ -217,7 +217,7 @@ bool Schedule(State& state, std::string_view args) {
   if (first == guide::kNone) return true;
   const guide::GuideChannel& c = Current()->Channel(channel);
   for (size_t i = first; i < c.first_programme + c.programme_count; ++i) {
-    list->items.emplace_back(guide::ScheduleItem(*Current(), i, now));
+    list->items.push_back(guide::ScheduleItem(*Current(), i, now));
   }
   Put(state, slot, first + 1);
   return true;
@@ -240,18 +240,18 @@ bool OnAir(State& state, std::string_view args) {
   const int64_t now = platform::NowUtcSeconds();
   for (size_t i = 0; i < channels->items.size(); ++i) {
     int32_t number;
-    if (!interpreter::ParseIntegerText(interpreter::Trim(channels->items[i].view()), number) ||
+    if (!interpreter::ParseIntegerText(interpreter::Trim(channels->items[i]), number) ||
         number < 1 || static_cast<size_t>(number) > Current()->ChannelCount()) {
       continue;
     }
     const long on = Current()->OnNow(number - 1, now);
     if (on == guide::kNone) continue;
-    std::string item(i < names->items.size() ? names->items[i].view()
+    std::string item(i < names->items.size() ? names->items[i]
                                              : Current()->DisplayName(number - 1));
     item += ": ";
     item += Current()->Text(Current()->At(on).title);
-    out->items.emplace_back(item);
-    positions->items.emplace_back(interpreter::Decimal(static_cast<int64_t>(i + 1)));
+    out->items.push_back(item);
+    positions->items.push_back(interpreter::Decimal(static_cast<int64_t>(i + 1)));
   }
   return true;
 }
@@ -269,8 +269,8 @@ bool Search(State& state, std::string_view args) {
   if (Current() == nullptr) return true;
   for (const size_t found :
        Current()->Search(words.view(), platform::NowUtcSeconds(), kSearchLimit)) {
-    out->items.emplace_back(guide::SearchItem(*Current(), found));
-    numbers->items.emplace_back(interpreter::Decimal(static_cast<int64_t>(found + 1)));
+    out->items.push_back(guide::SearchItem(*Current(), found));
+    numbers->items.push_back(interpreter::Decimal(static_cast<int64_t>(found + 1)));
   }
   return true;
 }

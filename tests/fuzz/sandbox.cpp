@@ -203,8 +203,7 @@ interpreter::State& FreshSandbox(Drive drive) {
     state.Variable(slot) = interpreter::Text(v.value);
   }
   state.lists[0].name = "canais";
-  state.lists[0].items = {interpreter::Text("Globo"), interpreter::Text("Band"),
-                          interpreter::Text("10")};
+  state.lists[0].items = {"Globo", "Band", "10"};
   return state;
 }
 

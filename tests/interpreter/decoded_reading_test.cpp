@@ -46,6 +46,7 @@ class ProgramMaker {
     lines_.clear();
     labels_ = 0;
     Emit("SEJA $log \"\"");
+    Emit("LISTA [l] CRIA");
     Block(3, false, false);
     Emit(Pick({"TERMINA", "TERMINA MUDO", "* fim"}));
     for (int i = 0; i < 3; ++i) {
@@ -94,7 +95,7 @@ class ProgramMaker {
            " " + Operand();
   }
   void Simple() {
-    switch (Rand(9)) {
+    switch (Rand(12)) {
       case 0:
       case 1: Emit("SEJA " + Variable() + " " + Operand()); break;
       case 2: Emit("seja " + Variable() + " = (" + Expression(3) + ")"); break;
@@ -105,6 +106,15 @@ class ProgramMaker {
       case 7: Emit("SE " + Condition() + " " + Pick({"CONCATENA $log \"s\"", "SOMA $a 1",
                                                      "FIM SE", "* nota", "CHAMA @sub1",
                                                      "DESVIA @nada", "SEJA $b (a/0)"})); break;
+      // Commands outside the decoded few, which read their operands through the readers.
+      case 9:
+        Emit(Pick({"COPIA ", "copia  "}) + Variable() + " $log " + Operand() + " " + Operand());
+        break;
+      case 10: Emit("SUBSTITUI $log " + Operand() + " " + Operand()); break;
+      case 11:
+        Emit("LISTA [l] " + Pick({"ADICIONA ", "PROCURA ", "ITEM "}) + Operand() +
+             (Rand(3) ? " " + Variable() : ""));
+        break;
       default: Emit("CHAMA @sub" + std::to_string(Rand(4))); break;
     }
   }
@@ -197,6 +207,19 @@ TEST(DecodedReading, HandWrittenCornersEndAlikeBothWays) {
       {"SEJA $a \"$FF\"", "SEJA $b \"  12\"", "SEJA $c ($a + $b)", "SEJA $d \"2147483648\"",
        "SE \"007\" = 7 SEJA $e 1", "SE \"\" < 0 SEJA $f 1", "SE \"abc\" = \"ABC\" SEJA $g 1",
        "SEJA $h ($d + 1)"},
+      // A command's line run again: its variables are read afresh, an expression that worked
+      // the first time meets a text, a zero divisor, a name entered since.
+      {"SEJA $a 3", "REPETE i 3", "COPIA $b \"abcdef\" ($a + 1) i", "CONCATENA $log $b",
+       "SEJA $a \"x\"", "FIM REPETE"},
+      {"SEJA $d 2", "REPETE i 2", "CONCATENA $log (6 / $d)", "SEJA $d 0", "FIM REPETE"},
+      {"REPETE i 2", "CONCATENA $log ($novo + 1)", "SEJA $novo 5", "FIM REPETE"},
+      // The same text read as a target by one command and as an operand by another (a one-line
+      // SE runs its command from the SE's own line).
+      {"SEJA $a 1", "REPETE i 3", "SE $a < 9 SOMA $a $a", "CONCATENA $log $a", "FIM REPETE"},
+      // A quoted text, a doubled quote, a number and a letter, each read again.
+      {"LISTA [l] CRIA", "REPETE i 3", "LISTA [l] ADICIONA \"a\"\"b\"", "LISTA [l] ADICIONA 007",
+       "LISTA [l] ADICIONA i", "LISTA [l] PROCURA i $p", "CONCATENA $log $p",
+       "LISTA [l] TAMANHO $t", "FIM REPETE", "LISTA [l] ITEM 1 $q"},
   };
   for (const auto& lines : programs) {
     EXPECT_EQ(RunSnapshot(lines, false), RunSnapshot(lines, true)) << lines.front();

@@ -236,7 +236,7 @@ TEST(Condition, EvaluatesEveryOperator) {
 TEST(Condition, MembershipInNamedLists) {
   auto& state = FreshState();
   state.lists[3].name = "cores";
-  state.lists[3].items = {interpreter::Text("azul"), interpreter::Text("verde")};
+  state.lists[3].items = {"azul", "verde"};
   const struct {
     const char* text;
     bool parses, truth;
