@@ -1,12 +1,12 @@
 // OpenWord: a web address or a file opened with the program the settings name for its kind,
 // else with the desktop's default handler.
-#include <filesystem>
 #include <string>
 
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
 #include "console/speech_state.hpp"
 #include "platform/desktop/shell_open.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
 #include "platform/text/upper_case.hpp"
@@ -28,9 +28,14 @@ bool HasDrive(std::string_view path) {
   return (path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
 }
 
+// The current folder on the host; empty when the host cannot tell it.
+std::string CurrentHostFolder() {
+  const auto folder = platform::CurrentDirectory();
+  return folder ? *folder : std::string();
+}
+
 std::string CurrentScriptFolder() {
-  std::error_code error;
-  return platform::HostToScriptPath(std::filesystem::current_path(error).string());
+  return platform::HostToScriptPath(CurrentHostFolder());
 }
 
 OpenRequest Resolve(std::string_view word) {
@@ -57,8 +62,7 @@ std::string HostParameter(const OpenRequest& request) {
 }
 
 void Open(const OpenRequest& request) {
-  std::error_code error;
-  const std::string folder = std::filesystem::current_path(error).string();
+  const std::string folder = CurrentHostFolder();
   if (request.program.empty()) {
     platform::OpenWithDefaultHandler(HostParameter(request), folder);
     return;
