@@ -259,7 +259,7 @@ bool StopProgram(State& state, std::string_view args) {
   }
   if (!platform::StopChild(pid, platform::StopWay::kAsk)) return true;
   if (WaitForGroupEnd(pid, kStopGrace)) return true;
-  platform::StopChild(pid, platform::StopWay::kForce);
+  (void)platform::StopChild(pid, platform::StopWay::kForce);  // it may have ended meanwhile
   WaitForGroupEnd(pid, kStopGrace);
   return true;
 }

@@ -61,21 +61,22 @@ std::string HostParameter(const OpenRequest& request) {
   return platform::MapPath(request.parameter);
 }
 
+// A start that fails is let go without a word, as the desktop's own open does.
 void Open(const OpenRequest& request) {
   const std::string folder = CurrentHostFolder();
   if (request.program.empty()) {
-    platform::OpenWithDefaultHandler(HostParameter(request), folder);
+    (void)platform::OpenWithDefaultHandler(HostParameter(request), folder);
     return;
   }
   const std::string program = platform::MapPath(request.program);
   const std::string parameter = request.parameter.empty() ? "" : HostParameter(request);
   if (platform::IsExecutableFile(program)) {
-    platform::StartDetached(program, parameter, folder);
+    (void)platform::StartDetached(program, parameter, folder);
   } else if (parameter.empty()) {
-    platform::OpenWithDefaultHandler(program, folder);  // a document named as the program
+    (void)platform::OpenWithDefaultHandler(program, folder);  // a document named as the program
   } else {
     // A program given by name only ("firefox") is looked up as the shell would.
-    platform::StartDetached(platform::Cp1252ToUtf8(request.program), parameter, folder);
+    (void)platform::StartDetached(platform::Cp1252ToUtf8(request.program), parameter, folder);
   }
 }
 

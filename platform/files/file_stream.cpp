@@ -10,10 +10,14 @@ namespace {
 
 const char* ModeLetters(StreamMode mode) {
   switch (mode) {
-    case StreamMode::kRead: return "rbe";
-    case StreamMode::kReplace: return "wbe";
-    case StreamMode::kAppend: return "abe";
-    case StreamMode::kReadWrite: return "r+be";
+    case StreamMode::kRead:
+      return "rbe";
+    case StreamMode::kReplace:
+      return "wbe";
+    case StreamMode::kAppend:
+      return "abe";
+    case StreamMode::kReadWrite:
+      return "r+be";
   }
   return "rbe";
 }
