@@ -9,8 +9,8 @@
 
 #include "console/braille_display.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ const std::string kRow =
     "Total 25 ONU 3,14 (2+3) 1\xBA `3/4 R$10,50 \xC1gua \x93sim\x94 50% a/b 10.5 [ver] Ana";
 
 void BM_BrailleShowRowFullRow(benchmark::State& state) {
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
   auto display = std::make_unique<KeepingDisplay>();
   KeepingDisplay* kept = display.get();

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/display/sdl/sdl_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ class PseudoTerminal {
     });
   }
   ~PseudoTerminal() {
-    console::ResetConsoleForTests(nullptr);  // gives the terminal back while it is still ours
+    testing_support::FreshConsole(nullptr);  // gives the terminal back while it is still ours
     dup2(saved_in_, STDIN_FILENO), dup2(saved_out_, STDOUT_FILENO);
     stop_ = true;
     close(slave_);
@@ -60,13 +60,13 @@ class PseudoTerminal {
 bool OpenBackend(const char* name) {
   setenv("ORAVEN_DISPLAY", name, 1);
   setenv("TERM", "xterm-256color", 0);
-  console::ResetConsoleForTests(nullptr);
+  testing_support::FreshConsole(nullptr);
   console::OpenConsole();
   return console::CurrentDisplay().Name() == name;
 }
 
 void BM_KeyToReadKeyByte_Headless(benchmark::State& state) {
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
   for (auto _ : state) {
     platform::Messages().Post({platform::MessageId::kChar, 'a', 0});
@@ -81,7 +81,7 @@ void BM_KeyToReadKeyByte_Sdl(benchmark::State& state) {
     platform::sdl::InjectTextInput("a");
     benchmark::DoNotOptimize(console::ReadKeyByte());
   }
-  console::ResetConsoleForTests(nullptr);
+  testing_support::FreshConsole(nullptr);
 }
 BENCHMARK(BM_KeyToReadKeyByte_Sdl);
 
@@ -96,7 +96,7 @@ void BM_KeyToReadKeyByte_Terminal(benchmark::State& state) {
 BENCHMARK(BM_KeyToReadKeyByte_Terminal)->UseRealTime();
 
 void BM_WriteFullScreen_Headless(benchmark::State& state) {
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
   for (auto _ : state) WriteFullScreen();
 }
@@ -105,7 +105,7 @@ BENCHMARK(BM_WriteFullScreen_Headless);
 void BM_WriteFullScreen_Sdl(benchmark::State& state) {
   if (!OpenBackend("sdl")) return state.SkipWithError("no display server for the sdl backend");
   for (auto _ : state) WriteFullScreen();
-  console::ResetConsoleForTests(nullptr);
+  testing_support::FreshConsole(nullptr);
 }
 BENCHMARK(BM_WriteFullScreen_Sdl)->UseRealTime();
 

@@ -20,10 +20,10 @@
 #include "commands/guide/guide_loader.hpp"
 #include "commands/guide/guide_text.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "interpreter/state.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/xmltv/guide_clock.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -193,7 +193,7 @@ BENCHMARK(BM_NowAndNext)->Unit(benchmark::kMicrosecond);
 void BM_OnNowAcross5000(benchmark::State& state) {
   LoadedGuide();
   setenv("ORAVEN_AUDIO", "null", 1);
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   interpreter::State& interp = interpreter::Interpreter();
   interpreter::ResetState(interp);
   commands::InstallAllCommands();

@@ -11,13 +11,13 @@
 #include "bench/bench_home.hpp"
 #include "commands/command_families.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/speech_front.hpp"
 #include "console/wave_output.hpp"
 #include "interpreter/command_table.hpp"
 #include "interpreter/state.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ enum class Voice { kBuiltIn, kEspeak };
 
 void BM_EscreveCpuPerSecondOfSpeech(benchmark::State& state) {
   bench_support::BenchHome home;
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
   console::ResetWaveOutputForTests(
       platform::CreateCaptureAudioDevice((home.root() / "escreve.wav").string()));

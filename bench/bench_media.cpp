@@ -11,12 +11,12 @@
 
 #include "commands/sound_commands.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "interpreter/state.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/media/media_control.hpp"
 #include "platform/message_queue.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/media_fixtures.hpp"
 
 namespace {
@@ -73,7 +73,7 @@ void BM_TocaKeyToSilence(benchmark::State& state) {
   const auto home = PrivateHome();
   const std::string capture = (home / "captura.wav").string();
   setenv("ORAVEN_AUDIO", ("capture:" + capture).c_str(), 1);
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   auto listener = platform::CreateCaptureAudioDevice(capture);
   interpreter::State script;
   for (auto _ : state) {

@@ -9,12 +9,12 @@
 #include "commands/command_families.hpp"
 #include "commands/menu_commands.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "console/menu.hpp"
 #include "interpreter/state.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int kKeysPerRun = 31;
 
 void OpenHeadless() {
   setenv("ORAVEN_AUDIO", "null", 1);
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
 }
 

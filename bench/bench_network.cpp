@@ -16,8 +16,8 @@
 #include "commands/net/connection.hpp"
 #include "commands/net/download.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/net_servers.hpp"
 
 namespace {
@@ -69,7 +69,7 @@ bool Whole(const std::string& path, size_t size) {
 void BM_DownloadAgainstCurlAndWget(benchmark::State& state) {
   setenv("ORAVEN_DISPLAY", "headless", 1);
   setenv("ORAVEN_AUDIO", "null", 1);
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   const size_t size = static_cast<size_t>(state.range(0));
   test_support::HttpTestServer server;
   server.On("/grande", BigFile(size));
@@ -106,7 +106,7 @@ BENCHMARK(BM_DownloadAgainstCurlAndWget)->Arg(kGiB)->Iterations(3)->Unit(benchma
 
 void BM_ConnectToFirstLine(benchmark::State& state) {
   setenv("ORAVEN_DISPLAY", "headless", 1);
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   test_support::TestServer server([](test_support::TestClient& client) {
     client.Send("220 pronto\r\n");
     client.WaitForClose();

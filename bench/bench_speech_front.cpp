@@ -10,12 +10,12 @@
 #include "bench/bench_home.hpp"
 #include "bench/recording_audio_device.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "console/wave_output.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/message_queue.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ enum class Voice { kBuiltIn, kEspeak };
 
 // The console on the headless display, speech started on the recording device.
 bench_support::RecordingAudioDevice* StartFront(Voice voice) {
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
   auto device = std::make_unique<bench_support::RecordingAudioDevice>();
   auto* recording = device.get();

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/wave_output.hpp"
 #include "platform/audio/audio_device.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> TwoSecondTone() {
 
 void BM_KeyToSilence(benchmark::State& state) {
   const auto home = PrivateHome();
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   console::OpenConsole();
   auto device = platform::CreateCaptureAudioDevice((home / "captura.wav").string());
   platform::AudioDevice* capture = device.get();

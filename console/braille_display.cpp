@@ -4,6 +4,7 @@
 #include "console/braille_keyboard.hpp"
 #include "console/braille_transcription.hpp"
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 
@@ -23,8 +24,7 @@ struct BrailleState {
 };
 
 BrailleState& Braille() {
-  static BrailleState state;
-  return state;
+  return ConsolePart<BrailleState>();
 }
 
 // A display with cells becomes the console's; anything else leaves braille absent.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/keyboard.hpp"
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
@@ -40,8 +41,7 @@ struct ChordState {
 };
 
 ChordState& Chord() {
-  static ChordState state;
-  return state;
+  return ConsolePart<ChordState>();
 }
 
 int ChordBit(VirtualKey key) {
@@ -189,10 +189,6 @@ ChordKeyboard& BrailleChords() {
   };
   static BrailleChordKeyboard chords;
   return chords;
-}
-
-void ResetBrailleKeyboardForTests() {
-  Chord() = ChordState{};
 }
 
 }  // namespace console

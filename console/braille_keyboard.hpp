@@ -34,6 +34,4 @@ void StartBrailleKeyboard();
 // The chord keyboard that the key translation is handed (UseChordKeyboard).
 ChordKeyboard& BrailleChords();
 
-void ResetBrailleKeyboardForTests();
-
 }  // namespace console

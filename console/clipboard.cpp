@@ -3,14 +3,18 @@
 #include "console/clipboard.hpp"
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "platform/desktop/desktop.hpp"
 
 namespace console {
 namespace {
 
+struct OwnClipboard {
+  std::string text;
+};
+
 std::string& ProcessClipboard() {
-  static std::string text;
-  return text;
+  return ConsolePart<OwnClipboard>().text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/colours.hpp"
+#include "console/console_parts.hpp"
 #include "console/console_state.hpp"
 #include "console/settings.hpp"
 #include "platform/files/file_system.hpp"
@@ -22,12 +23,6 @@ namespace {
 constexpr char kBell = 7;
 constexpr size_t kTitleLimit = 300;
 constexpr size_t kProgramPathLimit = 80;
-
-// Made after the state, so destroyed before it at exit: engine threads that still post then
-// no longer reach the display that is about to go.
-struct DetachSourceAtExit {
-  ~DetachSourceAtExit() { platform::Messages().SetSource(nullptr); }
-};
 
 bool StartsWithYes(std::string_view value) {
   return !value.empty() && (value[0] == 'S' || value[0] == 's');
@@ -139,14 +134,11 @@ void HandleMessage(const platform::Message& message) {
 }  // namespace
 
 WindowHooks& Hooks() {
-  static WindowHooks hooks;
-  return hooks;
+  return ConsolePart<WindowHooks>();
 }
 
 ConsoleState& State() {
-  static ConsoleState state;
-  static const DetachSourceAtExit detach;
-  return state;
+  return ConsolePart<ConsoleState>();
 }
 
 platform::Rgb ConsoleColour(int index) {
@@ -351,16 +343,6 @@ void RepaintConsole() {
 
 void SetWindowHooks(WindowHooks hooks) {
   Hooks() = std::move(hooks);
-}
-
-void ResetWindowForTests(std::unique_ptr<platform::Display> display) {
-  platform::MessageQueue& queue = platform::Messages();
-  queue.SetSource(nullptr);
-  queue.SetHandler(nullptr);
-  queue.PumpAll();  // drops what an earlier test left behind
-  State() = ConsoleState{};
-  State().display = std::move(display);
-  ResetProgramEndForTests();
 }
 
 }  // namespace console

@@ -100,8 +100,4 @@ struct WindowHooks {
 };
 void SetWindowHooks(WindowHooks hooks);
 
-// The window and its message queue back to those of a fresh process with the given display;
-// the hooks stay (tests only: ResetConsoleForTests resets the modules above it too).
-void ResetWindowForTests(std::unique_ptr<platform::Display> display);
-
 }  // namespace console

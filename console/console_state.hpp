@@ -33,7 +33,4 @@ ConsoleState& State();
 // What the modules above the window hooked into it (SetWindowHooks).
 WindowHooks& Hooks();
 
-// The program's end, back to a fresh process (tests only).
-void ResetProgramEndForTests();
-
 }  // namespace console

@@ -8,6 +8,7 @@
 
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/key_codes.hpp"
 #include "console/key_echo.hpp"
 #include "console/keyboard.hpp"
@@ -23,7 +24,14 @@ constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kSelectedBack = 8;
 constexpr std::string_view kLoneConsonants = "BCDFGHJKLMNPQRSTVXZbcdfghjklmnpqrstvxz";
 
-bool echo_typing = true;
+// Whether typed characters are said (Ctrl+F12 in a field turns it over).
+struct EchoSetting {
+  bool on = true;
+};
+
+bool& EchoTypingOn() {
+  return ConsolePart<EchoSetting>().on;
+}
 
 enum class Sound { kSilent, kDeletion };
 enum class CharClass { kBlank, kLetter, kDigit, kOther };
@@ -158,7 +166,7 @@ void FieldEditor::Type(uint8_t c) {
   text_.insert(text_.begin() + (cursor_ - 1), static_cast<char>(c));
   text_.pop_back();  // the field keeps its length: its last character falls off
   Draw();
-  if (echo_typing) SpeakCharacter(c);
+  if (EchoTypingOn()) SpeakCharacter(c);
   ++cursor_;
 }
 // Ctrl+Backspace: the word before the cursor goes, found with the word moves themselves.
@@ -440,8 +448,8 @@ std::optional<uint8_t> FieldEditor::HandleExtended(uint8_t code) {
       Speak(Trimmed());
       break;
     case kF4:
-      echo_typing = !echo_typing;
-      PlayRecording(echo_typing ? "_FALACI" : "_FALDLG");
+      EchoTypingOn() = !EchoTypingOn();
+      PlayRecording(EchoTypingOn() ? "_FALACI" : "_FALDLG");
       break;
     case kCtrlF4:
       ChangeSpeed();
@@ -547,10 +555,10 @@ std::string ReadLine() {
 }
 
 bool EchoTyping() {
-  return echo_typing;
+  return EchoTypingOn();
 }
 void SetEchoTyping(bool on) {
-  echo_typing = on;
+  EchoTypingOn() = on;
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/key_codes.hpp"
 
 namespace console {
@@ -21,17 +22,23 @@ struct KeyQueue {
 };
 
 KeyQueue& Queue() {
-  static KeyQueue queue;
-  return queue;
+  return ConsolePart<KeyQueue>();
 }
 
-int64_t last_modifiers = 0;
-int64_t read_modifiers = 0;
-bool ignore_next_mouse = false;
-ChordKeyboard* chords = nullptr;
+// The modifiers and the chord keyboard as the handler last saw them.
+struct KeyState {
+  int64_t last_modifiers = 0;
+  int64_t read_modifiers = 0;  // held when the key last read was typed
+  bool ignore_next_mouse = false;
+  ChordKeyboard* chords = nullptr;
+};
+
+KeyState& Keys() {
+  return ConsolePart<KeyState>();
+}
 
 int ChordMode() {
-  return chords ? chords->Mode() : 0;
+  return Keys().chords ? Keys().chords->Mode() : 0;
 }
 
 bool Append(uint8_t byte) {
@@ -39,7 +46,7 @@ bool Append(uint8_t byte) {
   if (q.count >= kKeyQueueSize) return false;
   const int slot = (q.head + q.count) % kKeyQueueSize;
   q.bytes[slot] = byte;
-  q.modifiers[slot] = static_cast<uint8_t>(last_modifiers);
+  q.modifiers[slot] = static_cast<uint8_t>(Keys().last_modifiers);
   ++q.count;
   return true;
 }
@@ -53,8 +60,8 @@ void AppendExtended(uint8_t code) {
 
 // True when this mouse message is the click that gave the window the focus.
 bool SwallowActivatingClick() {
-  const bool swallow = ignore_next_mouse;
-  ignore_next_mouse = false;
+  const bool swallow = Keys().ignore_next_mouse;
+  Keys().ignore_next_mouse = false;
   return swallow;
 }
 
@@ -110,7 +117,7 @@ bool IsSystemKey(VirtualKey key, int64_t modifiers) {
 // The Alt branch with Ctrl held (AltGr). Returns true when the key was taken.
 bool TranslateCtrlAlt(VirtualKey key) {
   if (key == VirtualKey::kF12 || key == VirtualKey::kF11) {
-    if (chords) chords->SetMode(key == VirtualKey::kF12 ? 0 : chords->Mode() + 1);
+    if (Keys().chords) Keys().chords->SetMode(key == VirtualKey::kF12 ? 0 : Keys().chords->Mode() + 1);
     return true;
   }
   const uint8_t code = CtrlAltCode(key);
@@ -141,7 +148,7 @@ uint8_t ReadKeyByte() {
     display.SetWaitingForKey(false);
   }
   KeyQueue& q = Queue();
-  read_modifiers = q.modifiers[q.head];
+  Keys().read_modifiers = q.modifiers[q.head];
   const uint8_t byte = q.bytes[q.head];
   q.head = (q.head + 1) % kKeyQueueSize;
   --q.count;
@@ -149,7 +156,7 @@ uint8_t ReadKeyByte() {
 }
 
 int64_t ReadKeyModifiers() {
-  return read_modifiers;
+  return Keys().read_modifiers;
 }
 
 void PushKey(uint8_t byte) {
@@ -158,7 +165,7 @@ void PushKey(uint8_t byte) {
 }
 
 bool QueueKeyByte(uint8_t byte, int64_t modifiers) {
-  last_modifiers = modifiers;
+  Keys().last_modifiers = modifiers;
   return Append(byte);
 }
 
@@ -168,7 +175,7 @@ int QueuedKeyCount() {
 
 void DiscardQueuedKeys() {
   Queue() = KeyQueue{};
-  ignore_next_mouse = false;
+  Keys().ignore_next_mouse = false;
 }
 
 std::string ReadRawLine(int size, RawEcho echo) {
@@ -193,12 +200,12 @@ std::string ReadRawLine(int size, RawEcho echo) {
 }
 
 void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
-  last_modifiers = modifiers;
+  Keys().last_modifiers = modifiers;
   if (IsSystemKey(key, modifiers)) return;
   if (key == VirtualKey::kCancel && BreakEnabled()) CloseConsole();
   const bool ctrl = Held(modifiers, platform::kCtrl);
   if (Held(modifiers, platform::kAlt) && ctrl && TranslateCtrlAlt(key)) return;
-  if (!ctrl && ChordMode() != 0 && chords->Gather(key)) return;
+  if (!ctrl && ChordMode() != 0 && Keys().chords->Gather(key)) return;
   if (Queue().count > kKeyQueueSize - 2) return;
   for (const ExtendedCodes& entry : kExtendedKeys) {
     if (entry.key != key) continue;
@@ -214,8 +221,8 @@ void TranslateKeyDown(VirtualKey key, int64_t modifiers) {
 }
 
 void TranslateChar(uint8_t character, int64_t modifiers) {
-  last_modifiers = modifiers;
-  if (ChordMode() != 0 && chords->IsChordCharacter(character)) return;  // typed as chords
+  Keys().last_modifiers = modifiers;
+  if (ChordMode() != 0 && Keys().chords->IsChordCharacter(character)) return;  // typed as chords
   const bool ctrl = Held(modifiers, platform::kCtrl);
   if (character == kBackspace && ctrl) character = kCtrlBackspace;
   if (character == kEnter && ctrl) character = kCtrlEnter;
@@ -224,13 +231,13 @@ void TranslateChar(uint8_t character, int64_t modifiers) {
 
 void TranslateKeyUp(VirtualKey key, int64_t modifiers) {
   if (ChordMode() == 0) return;
-  last_modifiers = modifiers;
-  chords->Release(key, Held(modifiers, platform::kCtrl));
+  Keys().last_modifiers = modifiers;
+  Keys().chords->Release(key, Held(modifiers, platform::kCtrl));
 }
 
 void TranslateMouseButton(int button) {
   if (SwallowActivatingClick()) return;
-  last_modifiers = 0;
+  Keys().last_modifiers = 0;
   if (button == 0) Append(kEnter);
   if (button == 1) Append(kEscape);
   if (button == 2) AppendExtended(kMiddleButton);
@@ -238,16 +245,16 @@ void TranslateMouseButton(int button) {
 
 void TranslateMouseWheel(int step) {
   if (SwallowActivatingClick()) return;
-  last_modifiers = 0;
+  Keys().last_modifiers = 0;
   AppendExtended(step > 0 ? kUp : kDown);
 }
 
 void NoteFocusChange(bool gained, bool button_held) {
-  ignore_next_mouse = gained && button_held;
+  Keys().ignore_next_mouse = gained && button_held;
 }
 
 int64_t LastKeyModifiers() {
-  return last_modifiers;
+  return Keys().last_modifiers;
 }
 
 void HandleKeyMessage(const platform::Message& message) {
@@ -277,7 +284,7 @@ void HandleKeyMessage(const platform::Message& message) {
 }
 
 void UseChordKeyboard(ChordKeyboard* chord_keyboard) {
-  chords = chord_keyboard;
+  Keys().chords = chord_keyboard;
 }
 
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/review_hooks.hpp"
 #include "console/settings.hpp"
 
@@ -23,8 +24,7 @@ struct MagnifierState {
 };
 
 MagnifierState& Magnifier() {
-  static MagnifierState state;
-  return state;
+  return ConsolePart<MagnifierState>();
 }
 
 // A whole number (blanks around it allowed) in [low, high], else nullopt.
@@ -106,10 +106,6 @@ void ShowMagnified(std::string_view text, int position) {
 void RemoveMagnified() {
   if (Magnifier().has_font) CurrentDisplay().SetMagnifiedLine(nullptr);
   RepaintConsole();
-}
-
-void ResetMagnifiedLineForTests() {
-  Magnifier() = MagnifierState{};
 }
 
 }  // namespace console

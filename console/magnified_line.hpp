@@ -37,7 +37,4 @@ struct MagnifiedView {
 };
 MagnifiedView ViewAround(std::string_view text, int position, int first, int factor);
 
-// Back to a fresh process: no settings read, no font (tests only).
-void ResetMagnifiedLineForTests();
-
 }  // namespace console

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "console/magnified_line.hpp"
@@ -38,8 +39,7 @@ struct Menu {
 };
 
 std::optional<Menu>& TheMenu() {
-  static std::optional<Menu> menu;
-  return menu;
+  return ConsolePart<std::optional<Menu>>();
 }
 
 // The row as shown: cut or padded to the width; control bytes become blanks so that a tab or

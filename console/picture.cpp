@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "platform/files/file_stream.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
@@ -23,8 +24,7 @@ struct Overlay {
 };
 
 Overlay& Current() {
-  static Overlay overlay;
-  return overlay;
+  return ConsolePart<Overlay>();
 }
 
 uint32_t Le32(std::string_view b, size_t at) {

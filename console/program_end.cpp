@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/console_state.hpp"
 #include "platform/files/file_stream.hpp"
 #include "platform/process/end_signals.hpp"
@@ -21,8 +22,7 @@ struct EndState {
 };
 
 EndState& End() {
-  static EndState end;
-  return end;
+  return ConsolePart<EndState>();
 }
 
 void WriteScreenDump() {
@@ -96,10 +96,6 @@ void AtProgramEnd(std::function<void()> hook) {
 
 bool BreakEnabled() {
   return State().break_enabled;
-}
-
-void ResetProgramEndForTests() {
-  End() = EndState{};
 }
 
 }  // namespace console

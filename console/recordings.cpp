@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 
+#include "console/console_parts.hpp"
 #include "platform/audio/wave_file.hpp"
 #include "platform/files/file_stream.hpp"
 #include "platform/files/file_system.hpp"
@@ -19,8 +20,7 @@ using platform::kWaveHeaderSize;
 }  // namespace
 
 RecordingFolders& Folders() {
-  static RecordingFolders folders;
-  return folders;
+  return ConsolePart<RecordingFolders>();
 }
 
 std::string WithBackslash(std::string_view folder) {

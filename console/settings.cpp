@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "console/console_parts.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/profile/profile_file.hpp"
@@ -24,7 +25,14 @@ constexpr std::string_view kFileName = "Oraven.ini";
 constexpr std::string_view kRegistryFileName = "registry.ini";
 constexpr size_t kSharedBufferSize = 255;
 
-bool legacy_fallback = true;
+// Whether a setting missing from Oraven.ini is looked for in the older settings files.
+struct LegacySetting {
+  bool on = true;
+};
+
+bool& LegacyFallbackOn() {
+  return ConsolePart<LegacySetting>().on;
+}
 
 // Host path of Oraven.ini in `folder` when such a file exists there (any case of the name).
 std::optional<std::string> SettingsFileIn(const std::string& folder) {
@@ -123,7 +131,7 @@ std::string ReadRawSetting(std::string_view section, std::string_view key,
 // cuts the only cycle the shorthands can form, and gives "@\sub" there a useful meaning.
 std::string ReadSetting(std::string_view section, std::string_view key) {
   std::string value = ReadRawSetting(section, key, "", kSharedBufferSize);
-  if (value.empty() && legacy_fallback) {
+  if (value.empty() && LegacyFallbackOn()) {
     const std::string windows_file = platform::MatchEntry(platform::WindowsFolderHost(), kFileName);
     value = platform::ReadProfileString(section, key, "", kSharedBufferSize, windows_file);
   }
@@ -145,11 +153,11 @@ std::optional<std::string> ReadRegistryText(std::string_view root, std::string_v
 }
 
 void SetLegacyFallback(bool on) {
-  legacy_fallback = on;
+  LegacyFallbackOn() = on;
 }
 
 bool LegacyFallback() {
-  return legacy_fallback;
+  return LegacyFallbackOn();
 }
 
 int SettingNumber(std::string_view value, int fallback) {

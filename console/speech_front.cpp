@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/keyboard.hpp"
 #include "console/recordings.hpp"
 #include "console/settings.hpp"
@@ -20,8 +21,7 @@ namespace console {
 namespace speech_state {
 
 SpeechState& Front() {
-  static SpeechState state;
-  return state;
+  return ConsolePart<SpeechState>();
 }
 
 void Said(char kind, std::string_view text) {
@@ -184,9 +184,12 @@ void SpeakWithEngine(std::string_view text) {
   Front().engine_speaking = true;
 }
 
+struct StartHook {
+  std::function<void()> call;
+};
+
 std::function<void()>& SpeechStartHook() {
-  static std::function<void()> hook;
-  return hook;
+  return ConsolePart<StartHook>().call;
 }
 
 }  // namespace

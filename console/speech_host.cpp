@@ -79,10 +79,6 @@ void PlainPlayback(bool on) {
   }
 }
 
-// Installed before main, so that engines and the built-in voice started by tests or
-// benchmarks without the speech front find the console too.
-const bool kInstalledAtStart = (InstallSpeechHost(), true);
-
 }  // namespace
 
 void InstallSpeechHost() {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/console.hpp"
+#include "console/console_parts.hpp"
 #include "console/keyboard.hpp"
 #include "console/recordings.hpp"
 #include "console/speech_front.hpp"
@@ -36,9 +37,12 @@ void PlayWordBuffer(std::vector<uint8_t>& buffer) {
   buffer.clear();
 }
 
+struct PauseSetting {
+  bool skipped = false;
+};
+
 bool& PausesSkipped() {
-  static bool skipped = false;
-  return skipped;
+  return ConsolePart<PauseSetting>().skipped;
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ void RunEntry(std::string_view title, std::span<const std::string_view> lines,
               std::vector<std::string> params) {
   // Before the console opens, so that the terminal's own guard hands these signals on to us.
   platform::CatchEndSignals();
-  console::ConnectConsole();
+  // The program's console. Static, so that it is destroyed at exit, after the end procedure,
+  // and a terminal display gives the terminal back however the program ends.
+  static console::Console console;
   State& state = Interpreter();
   ResetState(state);
   state.params = std::move(params);

@@ -13,8 +13,8 @@
 #include "commands/byte_buffer.hpp"
 #include "commands/file_commands.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -23,7 +23,7 @@ namespace command_test {
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+    testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
     state_ = &testing_support::FreshState();
     commands::ResetByteBuffer();
     commands::EndSearch();

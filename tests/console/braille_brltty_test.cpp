@@ -19,10 +19,10 @@
 #include "console/braille_display.hpp"
 #include "console/braille_transcription.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/key_codes.hpp"
 #include "console/keyboard.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"
@@ -185,13 +185,13 @@ class BrlttyTest : public ::testing::Test {
 
   // The console opened as the program opens it: the display is looked for then.
   void OpenConsoleWithBraille() {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     ASSERT_TRUE(Eventually(
         [&] {
           UseBrailleDisplayForTests(nullptr);
           OpenConsole();
           if (BraillePresent()) return true;
-          ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+          testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
           return false;
         },
         15s))

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace console {
 namespace {
@@ -28,7 +28,7 @@ VirtualKey KeyOf(char c) {
 class BrailleKeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     OpenConsole();
   }
 
@@ -158,7 +158,7 @@ class NoReleaseDisplay : public console_test::RecordingDisplay {
 };
 
 TEST(BrailleKeyboardWithoutReleases, ModeStaysOffAndTheUserIsTold) {
-  ResetConsoleForTests(std::make_unique<NoReleaseDisplay>());
+  testing_support::FreshConsole(std::make_unique<NoReleaseDisplay>());
   std::vector<std::string> said;
   ObserveSpeechLog([&](char kind, std::string_view text) { said.emplace_back(text); });
   SetBrailleKeyboardMode(1);

@@ -1,6 +1,5 @@
 // Tests of the console window core: writing, wrap, scroll, cursor, colours, drawing, the end.
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "console/settings.hpp"
 #include "tests/console/recording_display.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace console {
 namespace {
@@ -326,7 +326,7 @@ TEST_F(ProgramEndTest, ExitProcedureRetitlesRunsHooksInReverseAndDumpsOnce) {
 TEST_F(ProgramEndTest, ExitProcedureLeavesTheTitleWhenNoWindowExists) {
   auto display = std::make_unique<RecordingDisplay>();
   RecordingDisplay* unopened = display.get();
-  ResetConsoleForTests(std::move(display));
+  testing_support::FreshConsole(std::move(display));
   RunExitProcedure();
   EXPECT_TRUE(unopened->titles.empty());
   EXPECT_TRUE(BreakEnabled());

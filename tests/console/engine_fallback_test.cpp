@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/speech_front.hpp"
 #include "console/speech_log.hpp"
 #include "speech/engine_driver.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace console {
@@ -44,7 +44,7 @@ class FailingDriver final : public speech::EngineDriver {
 class EngineFallbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     home_.MakeFolder("config/oraven");
     auto driver = std::make_unique<FailingDriver>();
     driver_ = driver.get();

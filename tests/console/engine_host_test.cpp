@@ -6,11 +6,11 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/speech_host.hpp"
 #include "console/wave_output.hpp"
 #include "speech/speech_host.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace console {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 class EngineHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     OpenConsole();
     InstallSpeechHost();
   }

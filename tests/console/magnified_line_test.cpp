@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/field_editor.hpp"
 #include "console/menu.hpp"
 #include "console/review_hooks.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace console {
@@ -42,10 +42,10 @@ bool SameColour(platform::Rgb a, platform::Rgb b) {
 
 class MagnifiedLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetMagnifiedLineForTests(); }
+  void SetUp() override { testing_support::FreshConsole(nullptr); }
   void TearDown() override {
-    ResetMagnifiedLineForTests();
-    ResetConsoleForTests(nullptr);
+    testing_support::FreshConsole(nullptr);
+    testing_support::FreshConsole(nullptr);
   }
   void Settings(const std::string& baixavisao) {
     const std::string folder = home_.Path("config/oraven");
@@ -57,7 +57,7 @@ class MagnifiedLineTest : public ::testing::Test {
     Settings(baixavisao);
     auto display = std::make_unique<MagnifyingDisplay>();
     MagnifyingDisplay* window = display.get();
-    ResetConsoleForTests(std::move(display));
+    testing_support::FreshConsole(std::move(display));
     StartMagnifiedLine();
     return window;
   }
@@ -222,7 +222,7 @@ TEST_F(MagnifiedLineTest, AMenuUnderTheStripMovesBelowIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
-    ResetMagnifiedLineForTests();
+    testing_support::FreshConsole(nullptr);
     Start(c.ini);
     MenuCreate(1, c.top, 30, c.bottom);
     for (int i = 1; i <= 30; ++i) MenuAdd("item " + std::to_string(i));

@@ -9,8 +9,8 @@
 
 #include "console/clipboard.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace console {
@@ -94,7 +94,7 @@ TEST(PictureTest, RefusedPictures) {
 class PictureOverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     OpenConsole();
   }
   void Write(const std::string& name, std::string_view contents) {

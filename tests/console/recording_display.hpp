@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "platform/display/display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace console_test {
 
@@ -74,7 +74,7 @@ class RecordingDisplay : public platform::Display {
 inline RecordingDisplay* OpenWithRecordingDisplay() {
   auto display = std::make_unique<RecordingDisplay>();
   RecordingDisplay* recording = display.get();
-  console::ResetConsoleForTests(std::move(display));
+  testing_support::FreshConsole(std::move(display));
   console::OpenConsole();
   return recording;
 }

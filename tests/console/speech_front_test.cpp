@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/recordings.hpp"
 #include "platform/power/power_status.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -29,7 +29,7 @@ using testing_support::ReadFile;
 class SpeechFrontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     home_.Set("ORAVEN_SPEECH_LOG", home_.Path("speech.log"));
     home_.MakeFolder("config/oraven");
     Folders() = {"c:\\letras\\", "c:\\chars\\", "c:\\prog\\"};

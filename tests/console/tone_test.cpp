@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "tests/audio/audio_test_support.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace console {
@@ -62,7 +62,7 @@ TEST(Tone, PlaysInALoopOnTheAudioDeviceUntilStopped) {
   test_support::TempHome home;
   const std::string file = home.Path("tom.wav");
   home.Set("ORAVEN_AUDIO", "capture:" + file);
-  ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   StartTone(1000);
   WaitPumping(1300);  // longer than one image: the loop goes round
   StopTone();

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "platform/message_queue.hpp"
 #include "speech/engine_driver.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace console {
@@ -45,7 +45,7 @@ class SelfWakingDriver final : public speech::EngineDriver {
 class WaitForSilenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+    testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
     home_.MakeFolder("config/oraven");
     auto driver = std::make_unique<SelfWakingDriver>();
     driver_ = driver.get();

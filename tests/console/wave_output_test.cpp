@@ -13,10 +13,10 @@
 
 #include "build_paths.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "tests/console/fake_audio_device.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace console {
@@ -40,7 +40,7 @@ Bytes testing_bytes(const std::string& path) {
 class WaveOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+    testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
     OpenConsole();
     UseDevice(Completion::kAtOnce);
   }

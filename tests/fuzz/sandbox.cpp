@@ -22,7 +22,6 @@
 #include "commands/program_commands.hpp"
 #include "commands/text_commands.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/speech_front.hpp"
 #include "interpreter/assignment.hpp"
 #include "interpreter/command_table.hpp"
@@ -36,6 +35,7 @@
 #include "interpreter/write_commands.hpp"
 #include "platform/display/headless/headless_display.hpp"
 #include "platform/files/path_mapper.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace fuzz {
 namespace {
@@ -176,7 +176,7 @@ struct Sandbox {
 interpreter::State& FreshSandbox(Drive drive) {
   const Sandbox& sandbox = Sandbox::Instance();
   if (drive == Drive::kRebuild) sandbox.RebuildDrive();
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
   commands::ResetByteBuffer();
   commands::EndSearch();
   State& state = interpreter::Interpreter();

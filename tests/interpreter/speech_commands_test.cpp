@@ -8,8 +8,8 @@
 #include <chrono>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -29,7 +29,7 @@ class SpeechCommandsTest : public ::testing::Test {
   void SetUp() override {
     auto display = std::make_unique<WindowDisplay>();
     display_ = display.get();
-    console::ResetConsoleForTests(std::move(display));
+    testing_support::FreshConsole(std::move(display));
     console::OpenConsole();
   }
 

@@ -13,11 +13,11 @@
 
 #include <gmock/gmock.h>
 
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "tests/commands/command_test.hpp"
 #include "tests/support/net_servers.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace {
 
@@ -303,7 +303,7 @@ TEST_F(DownloadTest, EnterSpeaksTheProgressReport) {
   });
   // Enter once the first block has ticked.
   home_->Write("keys.txt", "wait for: S click\nEnter\n");
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
   EXPECT_EQ(Fetch(server_.Url("/grande"), "grande.bin", "1"), "0");
   EXPECT_EQ(ReadC("grande.bin"), body);
   EXPECT_EQ(Spoken('T'), (std::vector<std::string>{"Recebidos: 0,195% de 2MB.",
@@ -313,7 +313,7 @@ TEST_F(DownloadTest, EnterSpeaksTheProgressReport) {
   // the report's last line has begun.
   spoken_.clear();
   home_->Write("keys.txt", "wait: 100\nEnter\nwait for: T Arquivo:\nEsc\nS\n");
-  console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
+  testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(home_->Path("keys.txt")));
   EXPECT_EQ(Fetch(server_.Url("/radio"), "c:\\radio.mp3"), "0");
   const auto said = Spoken('T');
   ASSERT_GE(said.size(), 3u) << testing::PrintToString(spoken_);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "platform/display/sdl/sdl_keys.hpp"
 #include "platform/display/terminal/terminal_keys.hpp"
 #include "tests/console/recording_display.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace platform {
 namespace {
@@ -20,7 +20,7 @@ using Bytes = std::vector<int>;
 
 // The console's key bytes for the backend's messages, and the modifiers they carry.
 Bytes Queue(const std::vector<Message>& messages, int64_t* modifiers = nullptr) {
-  console::ResetConsoleForTests(std::make_unique<console_test::RecordingDisplay>());
+  testing_support::FreshConsole(std::make_unique<console_test::RecordingDisplay>());
   console::OpenConsole();
   for (const Message& m : messages) Messages().Post(m);
   Bytes bytes;

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
+#include "tests/support/fresh_console.hpp"
 
 namespace platform {
 namespace {
@@ -281,14 +281,14 @@ TEST_F(KeyScriptTest, FifoIsReadOnlyWhenAKeyIsWanted) {
 // The headless display under the console, as a program runs it.
 TEST(HeadlessConsoleTest, ScriptedKeysFeedTheConsoleAndItsEndClosesIt) {
   const auto path = ScriptFile("text: oi\nLeft\nEnter\n");
-  console::ResetConsoleForTests(std::make_unique<HeadlessDisplay>(path.string()));
+  testing_support::FreshConsole(std::make_unique<HeadlessDisplay>(path.string()));
   EXPECT_EQ(console::ReadRawLine(), "oi\r\n");
   EXPECT_EXIT(console::ReadKeyByte(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HeadlessConsoleTest, KeyAwaitingASpokenLineComesOnceItIsLogged) {
   const auto path = ScriptFile("wait for: T pronto\nq\n");
-  console::ResetConsoleForTests(std::make_unique<HeadlessDisplay>(path.string()));
+  testing_support::FreshConsole(std::make_unique<HeadlessDisplay>(path.string()));
   console::WaitPumping(30);
   EXPECT_FALSE(console::KeyWaiting());
   console::LogSpeech('T', "pronto para ouvir");
@@ -298,7 +298,7 @@ TEST(HeadlessConsoleTest, KeyAwaitingASpokenLineComesOnceItIsLogged) {
 
 TEST(HeadlessConsoleTest, TimedKeyEndsAWaitForMessages) {
   const auto path = ScriptFile("wait: 20\nq\n");
-  console::ResetConsoleForTests(std::make_unique<HeadlessDisplay>(path.string()));
+  testing_support::FreshConsole(std::make_unique<HeadlessDisplay>(path.string()));
   while (!console::KeyWaiting()) console::WaitMessage();
   EXPECT_EQ(console::ReadKeyByte(), 'q');
 }

@@ -10,9 +10,9 @@
 
 #include "build_paths.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/magnified_line.hpp"
 #include "console/review_hooks.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_session.hpp"
@@ -70,12 +70,12 @@ class MagnifiedWindowTest : public ::testing::Test {
     std::ofstream(folder + "/Oraven.ini", std::ios::binary)
         << "[VIDEO]\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\nCORLETRA=15\r\nCORFUNDO=1\r\n"
            "[BAIXAVISAO]\r\nAMPLIACAO=4\r\n";
-    console::ResetMagnifiedLineForTests();
-    console::ResetConsoleForTests(nullptr);
+    testing_support::FreshConsole(nullptr);
+    testing_support::FreshConsole(nullptr);
   }
   void TearDown() override {
-    console::ResetMagnifiedLineForTests();
-    console::ResetConsoleForTests(nullptr);  // closes the window before the server goes
+    testing_support::FreshConsole(nullptr);
+    testing_support::FreshConsole(nullptr);  // closes the window before the server goes
   }
   // The window once its top left pixel has the colour: a burst of drawing is shown at the
   // first poll a frame after it.

@@ -19,8 +19,8 @@
 
 #include "build_paths.hpp"
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/picture.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/temp_home.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/x_desktop_server.hpp"
@@ -67,7 +67,7 @@ class SdlWindowTest : public ::testing::Test {
           "TABCORES=0,1,2,3,4,5,6,7,8,9,10,11,12,13,12\r\n");
   }
   void TearDown() override {
-    console::ResetConsoleForTests(nullptr);  // closes the window before the server goes
+    testing_support::FreshConsole(nullptr);  // closes the window before the server goes
   }
   std::string Write(const std::string& relative, std::string_view contents) {
     const fs::path file = home_.Path(relative);
@@ -81,7 +81,7 @@ class SdlWindowTest : public ::testing::Test {
 };
 
 TEST_F(SdlWindowTest, CellsCaretAndPictureAreDrawn) {
-  console::ResetConsoleForTests(nullptr);
+  testing_support::FreshConsole(nullptr);
   console::OpenConsole();
   ASSERT_EQ(console::CurrentDisplay().Name(), "sdl");
   console::ClearScreen();

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "console/console.hpp"
-#include "console/console_setup.hpp"
 #include "console/keyboard.hpp"
 #include "console/wave_output.hpp"
 #include "platform/audio/audio_device.hpp"
@@ -13,6 +12,7 @@
 #include "speech/engine_driver.hpp"
 #include "speech/engine_switch.hpp"
 #include "tests/audio/audio_test_support.hpp"
+#include "tests/support/fresh_console.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace speech {
@@ -23,7 +23,7 @@ constexpr size_t kRate = 22050;
 class EspeakCaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::ResetConsoleForTests(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
+    testing_support::FreshConsole(std::make_unique<platform::HeadlessDisplay>(std::nullopt));
     console::OpenConsole();
     console::ResetWaveOutputForTests(platform::CreateCaptureAudioDevice(capture_.string()));
     UseEngineDriverForTests(EngineKind::kSapi5, nullptr);

@@ -180,8 +180,8 @@ const std::vector<std::set<std::string>> kKnownKnots = {};
 // layer or of those below it. A new module of console/ is placed here when it is written.
 const std::vector<std::vector<std::string>> kConsoleLayers = {
     // The grid and the window, and what they show and read.
-    {"console_grid", "colours", "console_state", "console", "program_end", "settings",
-     "key_codes", "clipboard", "picture", "foreground_window", "review_hooks"},
+    {"console_parts", "console_grid", "colours", "console_state", "console", "program_end",
+     "settings", "key_codes", "clipboard", "picture", "foreground_window", "review_hooks"},
     // The keys.
     {"keyboard"},
     // Sound and voice.

@@ -20,7 +20,7 @@ namespace testing_support {
 
 namespace {
 // Every test runs against a console connected as the programs' entry connects it, whether or
-// not it starts from ResetConsoleForTests.
+// not it starts from a fresh console of its own (fresh_console.hpp).
 const bool kConsoleConnected = (console::ConnectConsole(), true);
 }  // namespace
 
