@@ -123,7 +123,10 @@ void BM_SpeechDispatcherFirstAudio(benchmark::State& state) {
   for (auto _ : state) {
     const uint64_t begun = service->BeginCount();
     const auto start = Clock::now();
-    service->Say(kSentence);
+    if (!service->Say(kSentence)) {
+      state.SkipWithError("speech-dispatcher refused the sentence");
+      return;
+    }
     while (service->BeginCount() == begun && Clock::now() - start < std::chrono::seconds(5)) {
       service->WaitSilent(std::chrono::milliseconds(0));
       std::this_thread::yield();

@@ -2,12 +2,12 @@
 #include "commands/encoding_commands.hpp"
 
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "commands/encoding.hpp"
 #include "interpreter/readers.hpp"
+#include "platform/files/file_stream.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands {
@@ -32,10 +32,14 @@ bool ConvertInPlace(State& state, std::string_view args, Converter convert) {
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = platform::Stream;
+
+// Whether both host paths name one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto first = platform::FactsOfTarget(a);
+  const auto second = platform::FactsOfTarget(b);
+  return first && second && first->device == second->device && first->inode == second->inode;
+}
 
 // The input and output files of a file converter.
 struct FilePair {
@@ -54,15 +58,16 @@ bool OpenPair(State& state, std::string_view args, FilePair& pair) {
   }
   const std::string in_host = platform::MapPath(in_name.view());
   const std::string out_host = platform::MapPath(out_name.view());
-  std::error_code error;
-  if (in_host.empty() || out_host.empty() || !std::filesystem::is_regular_file(in_host, error) ||
-      std::filesystem::equivalent(in_host, out_host, error)) {
+  if (out_host.empty() || !platform::IsRegularFile(in_host) || SameFile(in_host, out_host)) {
     return false;
   }
-  pair.in = File(std::fopen(in_host.c_str(), "rb"));
-  if (!pair.in) return false;
-  pair.out = File(std::fopen(out_host.c_str(), "wb"));
-  return pair.out != nullptr;
+  auto in = platform::OpenStream(in_host, platform::StreamMode::kRead);
+  if (!in) return false;
+  auto out = platform::OpenStream(out_host, platform::StreamMode::kReplace);
+  if (!out) return false;
+  pair.in = std::move(*in);
+  pair.out = std::move(*out);
+  return true;
 }
 
 bool WriteAll(std::FILE* file, std::string_view bytes) {
@@ -127,7 +132,7 @@ bool CodArqBase64(State& state, std::string_view args) {
   if (!pending.empty() && (!WriteAll(out, pending) || !WriteAll(out, "\r\n"))) {
     return false;
   }
-  return std::fclose(files.out.release()) == 0;
+  return platform::CloseStream(std::move(files.out)).ok();
 }
 
 bool DecodArqBase64(State& state, std::string_view args) {
@@ -148,7 +153,7 @@ bool DecodArqBase64(State& state, std::string_view args) {
   if (std::ferror(in)) return false;
   decoder.Finish(buffer);
   if (!WriteAll(out, buffer)) return false;
-  return std::fclose(files.out.release()) == 0;
+  return platform::CloseStream(std::move(files.out)).ok();
 }
 
 

@@ -14,6 +14,7 @@
 #include "interpreter/readers.hpp"
 #include "interpreter/run_end.hpp"
 #include "interpreter/run_error.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
@@ -130,23 +131,13 @@ bool HoldsUtf8(std::FILE* file) {
   return valid;
 }
 
-// Opens a text file for reading, or for appending (created when missing); nullptr on failure,
-// with errno telling why. A folder is not a file: reading one would only fail later, line by
-// line.
-std::FILE* OpenTextFile(std::string_view name, bool append) {
-  const std::string host = platform::MapPath(name);
-  errno = ENOENT;
-  if (host.empty()) return nullptr;
-  std::FILE* file = std::fopen(host.c_str(), append ? "ab" : "rb");
-  if (file == nullptr) return nullptr;
+// Opens a text file for reading, or for appending (created when missing). A folder is not a
+// file (EISDIR): reading one would only fail later, line by line.
+platform::Result<platform::Stream> OpenTextFile(std::string_view name, bool append) {
+  auto file = platform::OpenStream(platform::MapPath(name),
+                                   append ? platform::StreamMode::kAppend : platform::StreamMode::kRead);
   // Large buffers: a list of many short lines costs few system calls, read or written.
-  std::setvbuf(file, nullptr, _IOFBF, kChannelBuffer);
-  const auto facts = platform::FactsOf(file);
-  if (!facts || facts->directory) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
-  }
+  if (file) std::setvbuf(file->get(), nullptr, _IOFBF, kChannelBuffer);
   return file;
 }
 
@@ -261,8 +252,9 @@ bool Abre(State& state, std::string_view args) {
   // A channel still open is closed first, so its buffered text reaches its file before the
   // channel is reused (possibly for the same file).
   CloseChannel(state, channel);
-  std::FILE* file = OpenTextFile(name.view(), append);
-  if (file == nullptr) return FailOpen(state, name.view(), errno);
+  auto opened = OpenTextFile(name.view(), append);
+  if (!opened) return FailOpen(state, name.view(), opened.error().code);
+  std::FILE* file = opened->release();  // the channel closes it
   const LineBytes bytes = detect && HoldsUtf8(file) ? LineBytes::kFromUtf8 : LineBytes::kAsTheyAre;
   state.channels[channel] = std::make_unique<FileChannel>(file, name.view(), bytes);
   return true;

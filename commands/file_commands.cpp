@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -21,7 +20,6 @@
 namespace commands {
 namespace {
 
-namespace fs = std::filesystem;
 using interpreter::State;
 using interpreter::Text;
 
@@ -101,10 +99,9 @@ void SplitPattern(std::string_view pattern, std::string_view& folder, std::strin
 std::vector<Entry> ExactMatch(const std::string& host_folder, std::string_view name) {
   if (name[0] == '.') return {};
   const std::string found = platform::MatchEntry(host_folder, name);
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(found, error))) return {};
-  return {{platform::Utf8ToCp1252(fs::path(found).filename().string()),
-           fs::is_directory(found, error)}};
+  if (!platform::Exists(found)) return {};
+  return {
+      {platform::Utf8ToCp1252(found.substr(found.rfind('/') + 1)), platform::IsDirectory(found)}};
 }
 
 // The matching entries of a folder, sorted without case as the platform lists them. Names that
@@ -118,12 +115,12 @@ std::vector<Entry> ListMatches(std::string_view pattern) {
   if (name_pattern.find_first_of("*?") == std::string_view::npos) {
     return ExactMatch(host, name_pattern);
   }
-  std::error_code error;
-  for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = platform::Utf8ToCp1252(it->path().filename().string());
+  auto listed = platform::ListFolder(host);
+  if (!listed) return entries;
+  for (const platform::FolderEntry& entry : *listed) {
+    const std::string name = platform::Utf8ToCp1252(entry.name);
     if (name.empty() || name[0] == '.' || !MatchesWildcard(name_pattern, name)) continue;
-    std::error_code type_error;
-    entries.push_back({name, it->is_directory(type_error)});
+    entries.push_back({name, entry.directory});
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return interpreter::UpperText(a.name) < interpreter::UpperText(b.name);
@@ -286,6 +283,16 @@ bool TakeRenameNames(State& state, std::string_view args, RenameNames& names) {
   return true;
 }
 
+// A move to another file system: the file is copied, then the original removed. A copy that
+// stops part-way is removed, so the original stays the only one.
+platform::Status MoveByCopy(const std::string& from, const std::string& to) {
+  if (const platform::Status copied = platform::CopyFile(from, to); !copied) {
+    (void)platform::RemoveFile(to);
+    return copied;
+  }
+  return platform::RemoveFile(from);
+}
+
 // "SOBRE" first: the file takes the destination's place in one step, replacing it, so that a
 // reader meets either the old file or the new one, never neither.
 bool RenameOver(State& state, std::string_view args, bool no_fail) {
@@ -311,10 +318,11 @@ bool Renomeia(State& state, std::string_view args) {
   if (moved) {
     if (const platform::Status renamed = platform::Rename(from, to); !renamed) {
       // Another file system: a file is copied and the original removed, as a move does.
-      std::error_code error;
-      moved = renamed.error().code == EXDEV && fs::is_regular_file(from, error) &&
-              fs::copy_file(from, to, error) && !error && platform::RemoveFile(from).ok();
-      reason = renamed.error().code != EXDEV ? renamed.error().code : error.value();
+      const platform::Status crossed =
+          renamed.error().code == EXDEV && platform::IsRegularFile(from) ? MoveByCopy(from, to)
+                                                                         : renamed;
+      moved = crossed.ok();
+      reason = moved ? 0 : crossed.error().code;
     }
   }
   if (!moved && !no_fail)
@@ -360,10 +368,9 @@ bool Busca(State& state, std::string_view args) {
     return SearchNext(state, slot, mask);
   }
   if (args.empty()) {
-    std::error_code error;
-    const fs::path here = fs::current_path(error);
-    if (error) return false;
-    state.Variable(slot) = Text(platform::HostToScriptPath(here.string()));
+    const auto here = platform::CurrentDirectory();
+    if (!here) return false;
+    state.Variable(slot) = Text(platform::HostToScriptPath(*here));
     return true;
   }
   return SearchFirst(state, slot, args, mask);

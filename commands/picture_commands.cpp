@@ -3,10 +3,10 @@
 #include "commands/picture_commands.hpp"
 
 #include <cstdint>
-#include <filesystem>
 
 #include "console/picture.hpp"
 #include "interpreter/readers.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands {
@@ -27,13 +27,11 @@ bool IsJpegName(std::string_view name) {
 }
 
 bool FileExists(std::string_view script_path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(platform::MapPath(script_path), ignored);
+  return platform::IsRegularFile(platform::MapPath(script_path));
 }
 
 void RemoveConverted() {
-  std::error_code ignored;
-  std::filesystem::remove(platform::MapPath(kConvertedPicture), ignored);
+  (void)platform::RemoveFile(platform::MapPath(kConvertedPicture));  // often there is none
 }
 
 // Loads and places the picture; false when it cannot be shown.

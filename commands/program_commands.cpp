@@ -3,7 +3,6 @@
 // terminal the program gets the terminal meanwhile).
 #include "commands/program_commands.hpp"
 
-#include <filesystem>
 #include <string>
 
 #include "commands/key_wait.hpp"
@@ -12,6 +11,7 @@
 #include "console/speech_front.hpp"
 #include "interpreter/readers.hpp"
 #include "interpreter/run_loop.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/process/piped_program.hpp"
 #include "platform/process/process_list.hpp"
@@ -143,9 +143,8 @@ Started StartProgram(StartMode mode, std::string_view program, std::string_view 
 }
 
 bool TooLong(std::string_view program, std::string_view parameters) {
-  std::error_code error;
-  const std::string folder =
-      platform::HostToScriptPath(std::filesystem::current_path(error).string());
+  const auto current = platform::CurrentDirectory();
+  const std::string folder = platform::HostToScriptPath(current ? *current : std::string());
   return program.size() > kLongestPart || parameters.size() > kLongestPart ||
          folder.size() > kLongestPart;
 }
@@ -260,7 +259,7 @@ bool StopProgram(State& state, std::string_view args) {
   }
   if (!platform::StopChild(pid, platform::StopWay::kAsk)) return true;
   if (WaitForGroupEnd(pid, kStopGrace)) return true;
-  platform::StopChild(pid, platform::StopWay::kForce);
+  (void)platform::StopChild(pid, platform::StopWay::kForce);  // it may have ended meanwhile
   WaitForGroupEnd(pid, kStopGrace);
   return true;
 }

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "console/console_parts.hpp"
 #include "console/console_state.hpp"
 #include "console/settings.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace console {
@@ -30,10 +29,9 @@ bool StartsWithYes(std::string_view value) {
 }
 
 std::string ProgramFilePath() {
-  std::error_code error;
-  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  std::string text = platform::Utf8ToCp1252(path.string());
+  const auto path = platform::ReadLink("/proc/self/exe");
+  if (!path) return {};
+  std::string text = platform::Utf8ToCp1252(*path);
   if (text.size() > kProgramPathLimit) text.resize(kProgramPathLimit);
   return text;
 }

@@ -63,7 +63,7 @@ void StartMagnifiedLine() {
   m.has_font = false;
   if (m.settings.factor == 0) return;
   OpenConsole();
-  m.has_font = CurrentDisplay().MakeMagnifiedFont(m.settings.factor);
+  m.has_font = CurrentDisplay().MakeMagnifiedFont(m.settings.factor).ok();
 }
 
 int MagnifiedRowsCovered() {

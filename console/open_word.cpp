@@ -1,12 +1,12 @@
 // OpenWord: a web address or a file opened with the program the settings name for its kind,
 // else with the desktop's default handler.
-#include <filesystem>
 #include <string>
 
 #include "console/settings.hpp"
 #include "console/speech_front.hpp"
 #include "console/speech_state.hpp"
 #include "platform/desktop/shell_open.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/text/codepage.hpp"
 #include "platform/text/upper_case.hpp"
@@ -28,9 +28,14 @@ bool HasDrive(std::string_view path) {
   return (path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
 }
 
+// The current folder on the host; empty when the host cannot tell it.
+std::string CurrentHostFolder() {
+  const auto folder = platform::CurrentDirectory();
+  return folder ? *folder : std::string();
+}
+
 std::string CurrentScriptFolder() {
-  std::error_code error;
-  return platform::HostToScriptPath(std::filesystem::current_path(error).string());
+  return platform::HostToScriptPath(CurrentHostFolder());
 }
 
 OpenRequest Resolve(std::string_view word) {
@@ -56,22 +61,22 @@ std::string HostParameter(const OpenRequest& request) {
   return platform::MapPath(request.parameter);
 }
 
+// A start that fails is let go without a word, as the desktop's own open does.
 void Open(const OpenRequest& request) {
-  std::error_code error;
-  const std::string folder = std::filesystem::current_path(error).string();
+  const std::string folder = CurrentHostFolder();
   if (request.program.empty()) {
-    platform::OpenWithDefaultHandler(HostParameter(request), folder);
+    (void)platform::OpenWithDefaultHandler(HostParameter(request), folder);
     return;
   }
   const std::string program = platform::MapPath(request.program);
   const std::string parameter = request.parameter.empty() ? "" : HostParameter(request);
   if (platform::IsExecutableFile(program)) {
-    platform::StartDetached(program, parameter, folder);
+    (void)platform::StartDetached(program, parameter, folder);
   } else if (parameter.empty()) {
-    platform::OpenWithDefaultHandler(program, folder);  // a document named as the program
+    (void)platform::OpenWithDefaultHandler(program, folder);  // a document named as the program
   } else {
     // A program given by name only ("firefox") is looked up as the shell would.
-    platform::StartDetached(platform::Cp1252ToUtf8(request.program), parameter, folder);
+    (void)platform::StartDetached(platform::Cp1252ToUtf8(request.program), parameter, folder);
   }
 }
 

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "console/console.hpp"
 #include "console/console_parts.hpp"
+#include "platform/files/file_stream.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/jpeg/jpeg_decoder.hpp"
 
@@ -110,10 +110,10 @@ void PutLe32(std::string& b, size_t at, uint32_t v) {
 
 constexpr uint32_t kBmpHeaderSize = 14 + 40;
 
-std::optional<std::string> ReadWholeFile(std::string_view script_path) {
-  std::ifstream file(platform::MapPath(script_path), std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+std::optional<std::string> ReadScriptFile(std::string_view script_path) {
+  auto bytes = platform::ReadWholeFile(platform::MapPath(script_path));
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -161,22 +161,18 @@ std::string EncodeBmp(const platform::Picture& picture) {
 
 bool ConvertJpegToBmp(std::string_view jpeg_file, std::string_view bmp_file) {
   const std::string bmp_path = platform::MapPath(bmp_file);
-  std::error_code ignored;
-  std::filesystem::remove(bmp_path, ignored);
-  const auto bytes = ReadWholeFile(jpeg_file);
+  (void)platform::RemoveFile(bmp_path);  // a stale picture must not stay behind a failure
+  const auto bytes = ReadScriptFile(jpeg_file);
   if (!bytes) return false;
   const auto picture = platform::DecodeJpeg(*bytes);
   if (!picture) return false;
-  std::ofstream out(bmp_path, std::ios::binary | std::ios::trunc);
-  out << EncodeBmp(*picture);
-  out.close();
-  if (out) return true;
-  std::filesystem::remove(bmp_path, ignored);
+  if (platform::WriteWholeFile(bmp_path, EncodeBmp(*picture))) return true;
+  (void)platform::RemoveFile(bmp_path);
   return false;
 }
 
 bool LoadPicture(std::string_view file_name) {
-  const auto bytes = ReadWholeFile(file_name);
+  const auto bytes = ReadScriptFile(file_name);
   if (!bytes) return false;
   auto picture = DecodeBmp(*bytes);
   if (!picture) return false;

@@ -1,12 +1,13 @@
 // The program's end: the hooks registered for it, the screen dump, closing the window and
 // the exit procedure. Reached once, whichever way comes first.
 #include <cstdlib>
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/console_parts.hpp"
 #include "console/console_state.hpp"
+#include "platform/files/file_stream.hpp"
 #include "platform/process/end_signals.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -27,14 +28,15 @@ EndState& End() {
 void WriteScreenDump() {
   const char* path = std::getenv("ORAVEN_SCREEN_DUMP");
   if (path == nullptr || *path == '\0') return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string dump;
   const ConsoleGrid& grid = State().grid;
   for (int row = 0; row < kRows; ++row) {
     std::string_view text = grid.RowView(row);
     const size_t last = text.find_last_not_of(' ');
     text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-    out << platform::Cp1252ToUtf8(text) << '\n';
+    dump += platform::Cp1252ToUtf8(text) + '\n';
   }
+  (void)platform::WriteWholeFile(path, dump);  // the program ends either way
 }
 
 // Hooks, then the dump; later calls do nothing.

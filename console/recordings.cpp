@@ -2,13 +2,13 @@
 #include "console/recordings.hpp"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 
 #include "console/console_parts.hpp"
 #include "platform/audio/wave_file.hpp"
+#include "platform/files/file_stream.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace console {
@@ -30,8 +30,7 @@ std::string WithBackslash(std::string_view folder) {
 }
 
 bool ScriptFileExists(std::string_view script_path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(platform::MapPath(script_path), error);
+  return platform::IsRegularFile(platform::MapPath(script_path));
 }
 
 std::string CharacterRecording(uint8_t code) {
@@ -58,13 +57,10 @@ std::optional<std::string> TouchToneFile(uint8_t character) {
 }
 
 std::optional<std::vector<uint8_t>> RecordingSamples(std::string_view script_path) {
-  std::ifstream file(platform::MapPath(script_path), std::ios::binary);
+  const auto file = platform::ReadWholeFile(platform::MapPath(script_path));
   if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-  if (bytes.size() < kWaveHeaderSize) return std::vector<uint8_t>{};
-  bytes.erase(bytes.begin(), bytes.begin() + kWaveHeaderSize);
-  return bytes;
+  if (file->size() < kWaveHeaderSize) return std::vector<uint8_t>{};
+  return std::vector<uint8_t>(file->begin() + kWaveHeaderSize, file->end());
 }
 
 std::vector<uint8_t> WaveImage(const std::vector<uint8_t>& samples) {

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "console/console_parts.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/profile/profile_file.hpp"
 #include "platform/text/codepage.hpp"
@@ -37,8 +37,7 @@ bool& LegacyFallbackOn() {
 // Host path of Oraven.ini in `folder` when such a file exists there (any case of the name).
 std::optional<std::string> SettingsFileIn(const std::string& folder) {
   std::string path = platform::MatchEntry(folder, kFileName);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  if (!platform::IsRegularFile(path)) return std::nullopt;
   return path;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/files/file_stream.hpp"
 #include "platform/program_events.hpp"
 #include "platform/text/codepage.hpp"
 
@@ -17,9 +18,10 @@ namespace {
 // Only the first program of a session starts the file anew.
 std::FILE* OpenLog(const std::string& path) {
   if (std::getenv("ORAVEN_SPEECH_LOG_APPEND") == nullptr) {
-    if (std::FILE* fresh = std::fopen(path.c_str(), "w")) std::fclose(fresh);
+    (void)platform::WriteWholeFile(path, "");  // when it cannot be emptied, it is appended to
   }
-  return std::fopen(path.c_str(), "a");
+  auto log = platform::OpenStream(path, platform::StreamMode::kAppend);
+  return log ? log->release() : nullptr;
 }
 
 // The file named by the variable when a line is written: a new name starts a new log, so

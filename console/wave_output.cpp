@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "platform/audio/wave_file.hpp"
 #include "console/settings.hpp"
 #include "console/speech_shortening.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/text/upper_case.hpp"
@@ -159,42 +158,46 @@ size_t NextPiece(uint64_t remaining) {
   return static_cast<size_t>(std::min<uint64_t>(remaining, kWaveBlockSize));
 }
 
-int PlayDataChunk(std::ifstream& file, const platform::WaveData& data) {
+int PlayDataChunk(const platform::FileDescriptor& file, const platform::WaveData& data) {
   const platform::WaveFormat& f = data.format;
   const size_t frame = std::max<size_t>(1, f.channels * f.bits_per_sample / 8u);
-  std::array<uint8_t, kWaveBlockSize> buffer{};
+  std::string buffer;
+  buffer.reserve(kWaveBlockSize);
   uint64_t remaining = data.size;
-  file.seekg(static_cast<std::streamoff>(data.offset));
+  uint64_t offset = data.offset;
   while (remaining > 0) {
     const size_t piece = NextPiece(remaining);
-    file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(piece));
-    const auto got = static_cast<size_t>(file.gcount());
+    buffer.clear();
+    if (!platform::ReadAt(file, offset, piece, buffer)) break;
+    const size_t got = buffer.size();
     const size_t whole = got - got % frame;  // a torn last frame would only click
     if (whole == 0) break;
-    const int error = PlayPcm(buffer.data(), whole, static_cast<int>(f.samples_per_second),
-                              f.channels, f.bits_per_sample);
+    const int error =
+        PlayPcm(reinterpret_cast<const uint8_t*>(buffer.data()), whole,
+                static_cast<int>(f.samples_per_second), f.channels, f.bits_per_sample);
     if (error != 0) return error;
     if (got < piece || StopKeyWaiting()) break;
     remaining -= piece;
+    offset += piece;
   }
   return 0;
 }
 
 int PlayOpenedFile(const std::string& host_path) {
-  std::ifstream file(host_path, std::ios::binary);
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(host_path, ec);
-  if (!file || ec) return -1;
-  const platform::ReadAt read = [&file](uint64_t offset, std::span<uint8_t> into) -> size_t {
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    file.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
-    return static_cast<size_t>(file.gcount());
+  const auto file = platform::OpenRegular(host_path);
+  if (!file) return -1;
+  const auto facts = platform::FactsOf(*file);
+  if (!facts) return -1;
+  std::string bytes;
+  const platform::ByteReader read = [&](uint64_t offset, std::span<uint8_t> into) -> size_t {
+    bytes.clear();
+    if (!platform::ReadAt(*file, offset, into.size(), bytes)) return 0;
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(into.data()));
+    return bytes.size();
   };
-  const auto data = platform::LocateWaveData(read, size);
+  const auto data = platform::LocateWaveData(read, facts->size);
   if (!data) return -1;
-  file.clear();
-  return PlayDataChunk(file, *data);
+  return PlayDataChunk(*file, *data);
 }
 
 }  // namespace
@@ -280,7 +283,7 @@ int PlayWaveFile(std::string_view file_name) {
   }
   if (s.cut) {
     const std::string fast_name = FastVariant(file_name);
-    if (std::filesystem::is_regular_file(platform::MapPath(fast_name))) {
+    if (platform::IsRegularFile(platform::MapPath(fast_name))) {
       s.cut = false;  // the fast recording is already short
       const int result = PlayWaveFile(fast_name);
       s.cut = true;

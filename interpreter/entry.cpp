@@ -2,7 +2,6 @@
 #include "interpreter/entry.hpp"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "console/console.hpp"
 #include "console/console_setup.hpp"
@@ -12,6 +11,7 @@
 #include "interpreter/run_end.hpp"
 #include "interpreter/run_loop.hpp"
 #include "interpreter/state.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/process/end_signals.hpp"
 
@@ -26,11 +26,11 @@ constexpr int kRunErrorExit = 1;
 void VisitDefaultFolder() {
   std::string folder = console::ReadSetting("ROTALINO", "DIRDEFAULT");
   if (folder.empty()) folder = "c:\\telmar\\scripts";
-  std::error_code error;
-  const auto remembered = std::filesystem::current_path(error);
-  if (error) return;
-  std::filesystem::current_path(platform::MapPath(folder), error);
-  std::filesystem::current_path(remembered, error);
+  const auto remembered = platform::CurrentDirectory();
+  if (!remembered) return;
+  if (platform::ChangeDirectory(platform::MapPath(folder))) {
+    (void)platform::ChangeDirectory(*remembered);
+  }
 }
 
 void ReportOutcome(const State& state, const Outcome& outcome) {

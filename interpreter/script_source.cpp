@@ -1,11 +1,10 @@
 // Script files into program lines.
 #include "interpreter/script_source.hpp"
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "interpreter/state.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace interpreter {
@@ -43,42 +42,39 @@ constexpr size_t kMaxScriptBytes = size_t{64} << 20;
 // anything but a regular file, more than kMaxScriptBytes, or more lines than the store holds.
 // Answers why it was refused (UTF-8), or nothing.
 std::string ReadScriptBytes(const std::string& path, std::string& bytes) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const auto facts = platform::FactsOfTarget(path);
   const std::string refused = "; nada foi executado";
-  if (fs::is_directory(status)) return path + ": \u00e9 uma pasta, n\u00e3o um roteiro" + refused;
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  if (facts && facts->directory) return path + ": \u00e9 uma pasta, n\u00e3o um roteiro" + refused;
+  if (facts && !facts->regular) {
     return path + ": n\u00e3o \u00e9 um arquivo comum, n\u00e3o pode ser um roteiro" + refused;
   }
   const std::string too_large =
       path + ": o roteiro tem mais de " + std::to_string(kMaxScriptBytes >> 20) + " MiB" + refused;
-  const uintmax_t size = fs::file_size(path, error);
-  if (!error && size > kMaxScriptBytes) return too_large;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return path + ": n\u00e3o foi poss\u00edvel abrir o roteiro";
+  if (facts && facts->size > kMaxScriptBytes) return too_large;
+  const auto file = platform::OpenRegular(path);
+  if (!file) return path + ": n\u00e3o foi poss\u00edvel abrir o roteiro";
   // Line ends as ScriptLines counts them: LF, CR LF and a lone CR each end one line.
   size_t line_ends = 0;
   bool after_cr = false;
   std::string block(64 * 1024, '\0');
   for (;;) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    if (bytes.size() + got > kMaxScriptBytes) return too_large;  // it grew since
-    for (size_t i = 0; i < got; ++i) {
+    const auto got = platform::ReadSome(*file, block.data(), block.size());
+    if (!got) return path + ": n\u00e3o foi poss\u00edvel ler o roteiro";
+    if (*got == 0) break;
+    // More lines than the store holds, and the file goes on: reading stops here. At the end
+    // of the file the exact count is told by the caller.
+    if (line_ends > static_cast<size_t>(kStoreCapacity)) {
+      return path + ": o roteiro tem mais de " + std::to_string(kStoreCapacity) +
+             " linhas e o m\u00e1ximo \u00e9 " + std::to_string(kStoreCapacity) + refused;
+    }
+    if (bytes.size() + *got > kMaxScriptBytes) return too_large;  // it grew since
+    for (size_t i = 0; i < *got; ++i) {
       const char c = block[i];
       if (c == '\r' || (c == '\n' && !after_cr)) ++line_ends;
       after_cr = c == '\r';
     }
-    bytes.append(block, 0, got);
-    // At the end of the file the exact count is told below; before it, reading stops here.
-    if (line_ends > static_cast<size_t>(kStoreCapacity) && in.peek() != EOF) {
-      return path + ": o roteiro tem mais de " + std::to_string(kStoreCapacity) +
-             " linhas e o m\u00e1ximo \u00e9 " + std::to_string(kStoreCapacity) + refused;
-    }
+    bytes.append(block, 0, *got);
   }
-  if (in.bad()) return path + ": n\u00e3o foi poss\u00edvel ler o roteiro";
   return {};
 }
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
 #include "platform/audio/wave_file.hpp"
+#include "platform/files/file_stream.hpp"
 
 namespace speech {
 namespace {
@@ -18,7 +18,7 @@ constexpr int kAudibleLevel = 64;
 
 class FileSink final : public SampleSink {
  public:
-  explicit FileSink(std::ofstream file) : file_(std::move(file)) {
+  explicit FileSink(platform::Stream file) : file_(std::move(file)) {
     WriteHeader(0);
   }
   ~FileSink() override { Finish(); }
@@ -27,10 +27,10 @@ class FileSink final : public SampleSink {
     for (size_t i = 0; i < count; ++i) {
       const auto value = static_cast<uint16_t>(samples[i]);
       const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-      file_.write(bytes, 2);
+      Put(bytes, 2);
     }
     data_bytes_ += count * 2;
-    return file_ ? 0 : 1;
+    return failed_ ? 1 : 0;
   }
   bool Busy() override { return false; }
   void Reset() override {}
@@ -38,19 +38,25 @@ class FileSink final : public SampleSink {
   bool RealTime() const override { return false; }
   // The sizes are known only at the end: the header is written again then.
   void Finish() override {
-    if (!file_.is_open()) return;
-    file_.seekp(0);
+    if (!file_) return;
+    if (std::fseek(file_.get(), 0, SEEK_SET) != 0) failed_ = true;
     WriteHeader(static_cast<uint32_t>(data_bytes_));
-    file_.close();
+    (void)platform::CloseStream(std::move(file_));  // nothing is left to tell it to
   }
 
  private:
   void WriteHeader(uint32_t data_bytes) {
     const auto header = platform::WaveHeader(platform::MonoPcm(static_cast<uint32_t>(rate_), 16), data_bytes);
-    file_.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    Put(reinterpret_cast<const char*>(header.data()), header.size());
   }
 
-  std::ofstream file_;
+  // A failed write is kept, as a stream's error state is, for Play to report.
+  void Put(const char* bytes, size_t count) {
+    if (!failed_ && std::fwrite(bytes, 1, count, file_.get()) != count) failed_ = true;
+  }
+
+  platform::Stream file_;
+  bool failed_ = false;
   size_t data_bytes_ = 0;
   int rate_ = 22050;
 };
@@ -58,9 +64,9 @@ class FileSink final : public SampleSink {
 }  // namespace
 
 std::unique_ptr<SampleSink> WavFileSink(const std::string& host_path) {
-  std::ofstream file(host_path, std::ios::binary | std::ios::trunc);
+  auto file = platform::OpenStream(host_path, platform::StreamMode::kReplace);
   if (!file) return nullptr;
-  return std::make_unique<FileSink>(std::move(file));
+  return std::make_unique<FileSink>(std::move(*file));
 }
 
 size_t FirstAudibleSample(const int16_t* samples, size_t count) {

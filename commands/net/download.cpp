@@ -7,7 +7,6 @@
 #include "commands/net/download.hpp"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -20,6 +19,8 @@
 #include "console/keyboard.hpp"
 #include "console/speech_front.hpp"
 #include "interpreter/text.hpp"
+#include "platform/files/file_stream.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 
 namespace commands::net {
@@ -37,7 +38,6 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kSpace = 32;
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Where a download resumes from.
@@ -79,25 +79,23 @@ class Destination {
   // 200: the partial file is made anew.
   bool StartWhole() {
     resume_offset_ = 0;
-    return Open("wb");
+    return Open(platform::StreamMode::kReplace);
   }
   // 206: the body goes after the bytes already there (a copy of the destination's, when the
   // resume is from it).
   bool StartAppend() {
     if (resume_ == Resume::kDestination) {
-      std::error_code error;
-      fs::copy_file(host_, part_, fs::copy_options::overwrite_existing, error);
-      if (error) return false;
+      if (!platform::CopyFile(host_, part_)) return false;
     }
-    if (resume_ == Resume::kNothing) return Open("wb");
-    if (!Open("r+b")) return false;
-    return std::fseek(file_, resume_offset_, SEEK_SET) == 0;
+    if (resume_ == Resume::kNothing) return Open(platform::StreamMode::kReplace);
+    if (!Open(platform::StreamMode::kReadWrite)) return false;
+    return std::fseek(file_.get(), resume_offset_, SEEK_SET) == 0;
   }
   // The text page: made anew.
-  bool StartText() { return Open("wb"); }
+  bool StartText() { return Open(platform::StreamMode::kReplace); }
 
   bool Write(const char* bytes, size_t count) {
-    return std::fwrite(bytes, 1, count, file_) == count;
+    return std::fwrite(bytes, 1, count, file_.get()) == count;
   }
 
   bool started() const { return file_ != nullptr; }
@@ -112,50 +110,43 @@ class Destination {
 
   // The partial file becomes the destination.
   bool Promote() {
-    std::error_code error;
-    fs::rename(part_, host_, error);
-    return !error;
+    return platform::Rename(part_, host_).ok();
   }
 
  private:
   // False for an existing path that cannot be written; `size` is its size, -1 when missing.
   static bool Usable(const std::string& path, int64_t& size) {
     size = -1;
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status)) return true;
+    const auto facts = platform::FactsOfTarget(path);
+    if (!facts) return true;
     // Read-only means read-only for everyone, as the attribute does where scripts come from.
-    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (!fs::is_regular_file(status) || (status.permissions() & writable) == fs::perms::none) {
-      return false;
-    }
-    const auto bytes = fs::file_size(path, error);
-    size = error ? 0 : static_cast<int64_t>(bytes);
+    constexpr uint32_t kWritable = 0222;
+    if (!facts->regular || (facts->permissions & kWritable) == 0) return false;
+    size = static_cast<int64_t>(facts->size);
     return true;
   }
 
-  bool Open(const char* mode) {
+  bool Open(platform::StreamMode mode) {
     CloseFile();
-    file_ = std::fopen(part_.c_str(), mode);
-    if (file_ == nullptr) return false;
+    auto opened = platform::OpenStream(part_, mode);
+    if (!opened) return false;
+    file_ = std::move(*opened);
     // Unbuffered: the body already comes in large pieces, and what arrived is in the file at
     // once, for a signal or a crash to leave behind whole.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     return true;
   }
 
   bool CloseFile() {
     if (file_ == nullptr) return true;
-    const bool flushed = std::fflush(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return flushed && closed;
+    const bool flushed = std::fflush(file_.get()) == 0;
+    return platform::CloseStream(std::move(file_)).ok() && flushed;
   }
 
   std::string name_;
   std::string host_;
   std::string part_;
-  std::FILE* file_ = nullptr;
+  platform::Stream file_;
   Resume resume_ = Resume::kNothing;
   int64_t resume_offset_ = 0;
 };

@@ -30,7 +30,7 @@ bool SameId(const uint8_t* at, const char* id) {
   return true;
 }
 
-bool ReadExactly(const ReadAt& read, uint64_t offset, std::span<uint8_t> into) {
+bool ReadExactly(const ByteReader& read, uint64_t offset, std::span<uint8_t> into) {
   return read(offset, into) == into.size();
 }
 
@@ -46,7 +46,7 @@ WaveFormat ParseFormat(const uint8_t* body) {
 }
 
 // Walks the chunks from `position` to the first "data" chunk.
-std::optional<WaveData> FindData(const ReadAt& read, uint64_t total_size, uint64_t position,
+std::optional<WaveData> FindData(const ByteReader& read, uint64_t total_size, uint64_t position,
                                  const WaveFormat& format) {
   std::array<uint8_t, 8> header{};
   while (position + header.size() <= total_size && ReadExactly(read, position, header)) {
@@ -60,7 +60,7 @@ std::optional<WaveData> FindData(const ReadAt& read, uint64_t total_size, uint64
   return std::nullopt;
 }
 
-ReadAt ImageReader(std::span<const uint8_t> image) {
+ByteReader ImageReader(std::span<const uint8_t> image) {
   return [image](uint64_t offset, std::span<uint8_t> into) -> size_t {
     if (offset >= image.size()) return 0;
     const size_t count = std::min<uint64_t>(into.size(), image.size() - offset);
@@ -103,7 +103,7 @@ std::array<uint8_t, kWaveHeaderSize> WaveHeader(const WaveFormat& format, uint32
   return h;
 }
 
-std::optional<WaveData> LocateWaveData(const ReadAt& read, uint64_t total_size) {
+std::optional<WaveData> LocateWaveData(const ByteReader& read, uint64_t total_size) {
   std::array<uint8_t, 36> head{};  // RIFF header, "fmt " header and the PCM fields
   if (total_size < head.size() || !ReadExactly(read, 0, head)) return std::nullopt;
   if (!SameId(&head[0], "RIFF") || !SameId(&head[8], "WAVE") || !SameId(&head[12], "fmt ")) {
@@ -117,7 +117,7 @@ std::optional<WaveData> LocateWaveData(const ReadAt& read, uint64_t total_size) 
 }
 
 std::optional<WaveData> LocateWaveData(std::span<const uint8_t> image) {
-  const ReadAt read = ImageReader(image);
+  const ByteReader read = ImageReader(image);
   return LocateWaveData(read, image.size());
 }
 
@@ -125,7 +125,7 @@ std::optional<std::span<const uint8_t>> DataChunk(std::span<const uint8_t> image
   if (image.size() < 12 || !SameId(&image[0], "RIFF") || !SameId(&image[8], "WAVE")) {
     return std::nullopt;
   }
-  const ReadAt read = ImageReader(image);
+  const ByteReader read = ImageReader(image);
   const auto data = FindData(read, image.size(), 12, WaveFormat{});
   if (!data) return std::nullopt;
   return image.subspan(data->offset, data->size);

@@ -37,12 +37,12 @@ struct WaveData {
 };
 
 // Reads up to `into.size()` bytes at `offset`; answers how many it read.
-using ReadAt = std::function<size_t(uint64_t offset, std::span<uint8_t> into)>;
+using ByteReader = std::function<size_t(uint64_t offset, std::span<uint8_t> into)>;
 
 // Nothing when the bytes are not "RIFF" .. "WAVE" with a "fmt " chunk of PCM (format tag 1)
 // right after, or when no "data" chunk header lies within `total_size`. Identifiers compare
 // without case; a chunk of odd size is followed by its pad byte, as RIFF requires.
-std::optional<WaveData> LocateWaveData(const ReadAt& read, uint64_t total_size);
+std::optional<WaveData> LocateWaveData(const ByteReader& read, uint64_t total_size);
 std::optional<WaveData> LocateWaveData(std::span<const uint8_t> image);
 
 // The bytes of the first "data" chunk of a RIFF/WAVE image, whatever its format chunk says

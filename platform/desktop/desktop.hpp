@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
+
 namespace platform {
 
 // Modifiers a character's key needs, and those a key combination holds.
@@ -66,8 +68,8 @@ class Desktop {
   virtual std::optional<ScreenPoint> ActiveWindowCorner() = 0;
   virtual void Act(uint64_t window, WindowAction action) = 0;
 
-  // The desktop's clipboard; false / nullopt when it cannot be reached.
-  virtual bool CopyToClipboard(std::string_view text) = 0;
+  // The desktop's clipboard; an error / nullopt when it cannot be reached.
+  virtual Status CopyToClipboard(std::string_view text) = 0;
   virtual std::optional<std::string> PasteFromClipboard() = 0;
 };
 

@@ -13,10 +13,15 @@
 extern char** environ;
 
 namespace platform {
+namespace {
 
-bool StartDetached(const std::string& program, const std::string& parameter,
-                   const std::string& working_folder) {
-  if (program.empty()) return false;
+constexpr int kNotFound = 127;  // the shell's status for a command it cannot find
+
+}  // namespace
+
+Status StartDetached(const std::string& program, const std::string& parameter,
+                     const std::string& working_folder) {
+  if (program.empty()) return Error::WithCode(ENOENT, "start (no program)");
   // The program and its parameter travel as positional arguments, never through the
   // command text, so no character in them is interpreted by the shell. The shell's "cd"
   // stands for the working folder; command -v reports a program that cannot be found.
@@ -29,14 +34,20 @@ bool StartDetached(const std::string& program, const std::string& parameter,
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (const int error = posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv.data(), environ)) {
+    return Error::WithCode(error, "posix_spawn /bin/sh");
+  }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Success();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNotFound) {
+    return Error::WithCode(ENOENT, "start " + program);
+  }
+  return Error::WithCode(0, "start " + program + ": the shell failed");
 }
 
-bool OpenWithDefaultHandler(const std::string& target, const std::string& working_folder) {
+Status OpenWithDefaultHandler(const std::string& target, const std::string& working_folder) {
   return StartDetached("xdg-open", target, working_folder);
 }
 

@@ -5,15 +5,17 @@
 
 #include <string>
 
+#include "platform/result.hpp"
+
 namespace platform {
 
 // Starts `program` (a host path, or a name looked up in PATH) with `parameter` (none when
-// empty) in the folder `working_folder`. False when it cannot be started.
-bool StartDetached(const std::string& program, const std::string& parameter,
-                   const std::string& working_folder);
+// empty) in the folder `working_folder`. A program that cannot be found fails with ENOENT.
+Status StartDetached(const std::string& program, const std::string& parameter,
+                     const std::string& working_folder);
 
 // Opens a document or web address (host path or URL, UTF-8) with its default handler.
-bool OpenWithDefaultHandler(const std::string& target, const std::string& working_folder);
+Status OpenWithDefaultHandler(const std::string& target, const std::string& working_folder);
 
 // True for an existing regular file that may be executed.
 bool IsExecutableFile(const std::string& path);

@@ -119,14 +119,18 @@ class Display {
   // The picture drawn over the text at window pixel (x, y), again after every repaint;
   // nullptr removes it. The backend keeps its own copy.
   virtual void SetPicture(const Picture* picture, int x, int y) {}
-  // The magnified line: the enlarged font is made once for `factor` (false: this backend has
-  // none, and the line is never shown); the line set stays over the cells, again after every
-  // repaint, until nullptr removes it. The backend keeps its own copy.
-  virtual bool MakeMagnifiedFont(int factor) { return false; }
+  // The magnified line: the enlarged font is made once for `factor` (ENOTSUP: this backend
+  // has none, and the line is never shown); the line set stays over the cells, again after
+  // every repaint, until nullptr removes it. The backend keeps its own copy.
+  virtual Status MakeMagnifiedFont(int factor) {
+    return Error::WithCode(ENOTSUP, "no magnified font in this window");
+  }
   virtual void SetMagnifiedLine(const MagnifiedLine* line) {}
-  // The host clipboard, Windows-1252 at this boundary; false / nullopt when there is none,
+  // The host clipboard, Windows-1252 at this boundary; ENOTSUP / nullopt when there is none,
   // and the console keeps an in-process clipboard instead.
-  virtual bool CopyToClipboard(std::string_view text) { return false; }
+  virtual Status CopyToClipboard(std::string_view text) {
+    return Error::WithCode(ENOTSUP, "no clipboard in this window");
+  }
   virtual std::optional<std::string> PasteFromClipboard() { return std::nullopt; }
   // The window's native handle (an X11 window id) for the media player; 0 when none.
   virtual uint64_t NativeHandle() const { return 0; }

@@ -4,6 +4,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,11 +60,11 @@ using Job = std::variant<SelectJob, ListVariantsJob, std::string>;  // a text is
 class EspeakSynth final : public SynthVoice {
  public:
   ~EspeakSynth() override;
-  bool Open() override;
+  Status Open() override;
   std::vector<VoiceEntry> Voices() override;
   std::vector<VoiceEntry> Variants() override;
-  bool Select(std::string_view identifier, VoiceSettings settings) override;
-  bool Queue(std::string_view text) override;
+  Status Select(std::string_view identifier, VoiceSettings settings) override;
+  Status Queue(std::string_view text) override;
   void Purge() override;
   std::vector<SynthEvent> TakeEvents() override;
   void Wait(std::chrono::milliseconds limit) override;
@@ -121,6 +122,10 @@ std::vector<VoiceEntry> ListVoices(const espeak_VOICE* filter) {
   return result;
 }
 
+Error NotOpen() {
+  return Error::WithCode(0, "espeak-ng is not started");
+}
+
 }  // namespace
 
 bool IsBrazilianPortuguese(std::string_view language) {
@@ -158,14 +163,15 @@ EspeakSynth::~EspeakSynth() {
   if (worker_.joinable()) worker_.join();
 }
 
-bool EspeakSynth::Open() {
+Status EspeakSynth::Open() {
   std::unique_lock lock(mutex_);
   if (state_ == State::kClosed) {
     state_ = State::kOpening;
     worker_ = std::thread([this] { Run(); });
   }
   changed_.wait(lock, [this] { return state_ != State::kOpening; });
-  return state_ == State::kOpen;
+  if (state_ == State::kOpen) return Success();
+  return Error::WithCode(0, "espeak-ng: the library or its voice data cannot be had");
 }
 
 bool EspeakSynth::Initialize() {
@@ -298,20 +304,23 @@ bool EspeakSynth::KnownVoice(std::string_view identifier, std::unique_lock<std::
   return plus == std::string_view::npos || has(VariantsLocked(lock), identifier.substr(plus + 1));
 }
 
-bool EspeakSynth::Select(std::string_view identifier, VoiceSettings settings) {
+Status EspeakSynth::Select(std::string_view identifier, VoiceSettings settings) {
   std::unique_lock lock(mutex_);
-  if (state_ != State::kOpen || !KnownVoice(identifier, lock)) return false;
+  if (state_ != State::kOpen) return NotOpen();
+  if (!KnownVoice(identifier, lock)) {
+    return Error::WithCode(EINVAL, "espeak-ng: no voice " + std::string(identifier));
+  }
   jobs_.push_back(SelectJob{std::string(identifier), settings});
   work_.notify_all();
-  return true;
+  return Success();
 }
 
-bool EspeakSynth::Queue(std::string_view text) {
+Status EspeakSynth::Queue(std::string_view text) {
   std::lock_guard lock(mutex_);
-  if (state_ != State::kOpen) return false;
+  if (state_ != State::kOpen) return NotOpen();
   jobs_.push_back(Cp1252ToUtf8(text));
   work_.notify_all();
-  return true;
+  return Success();
 }
 
 void EspeakSynth::Purge() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
+
 namespace platform {
 
 struct VoiceEntry {
@@ -33,16 +35,17 @@ class SynthVoice {
  public:
   virtual ~SynthVoice() = default;
 
-  // Starts the synthesizer; false when it or its data cannot be had.
-  virtual bool Open() = 0;
+  // Starts the synthesizer; fails when it or its data cannot be had.
+  virtual Status Open() = 0;
   // Installed voices, the Brazilian Portuguese voice first, then in the synthesizer's order.
   virtual std::vector<VoiceEntry> Voices() = 0;
   // Variants that change any voice (identifier used as "voice+variant").
   virtual std::vector<VoiceEntry> Variants() = 0;
-  // Applies to the texts queued after it.
-  virtual bool Select(std::string_view identifier, VoiceSettings settings) = 0;
+  // Applies to the texts queued after it; an identifier the synthesizer does not know fails
+  // with EINVAL.
+  virtual Status Select(std::string_view identifier, VoiceSettings settings) = 0;
   // Queues a Windows-1252 text behind what is still being spoken.
-  virtual bool Queue(std::string_view text) = 0;
+  virtual Status Queue(std::string_view text) = 0;
   // Drops every queued text, stops the synthesis in progress and the events not yet taken.
   virtual void Purge() = 0;
   // Events made since the last call, in order.

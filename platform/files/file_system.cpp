@@ -1,6 +1,7 @@
 // The file system wrappers: one system call each, its errno kept in the answer.
 #include "platform/files/file_system.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "platform/text/codepage.hpp"
@@ -24,6 +27,7 @@ FileFacts FactsFrom(const struct stat& info) {
   facts.device = static_cast<uint64_t>(info.st_dev);
   facts.inode = static_cast<uint64_t>(info.st_ino);
   facts.modified_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  facts.permissions = static_cast<uint32_t>(info.st_mode & 07777);
   return facts;
 }
 
@@ -185,6 +189,69 @@ Status Rename(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return Error::WithCode(ENOENT, "rename (no path)");
   if (::rename(from.c_str(), to.c_str()) != 0) return Error::FromErrno("rename " + from);
   return Success();
+}
+
+bool IsRegularFile(const std::string& path) {
+  auto facts = FactsOfTarget(path);
+  return facts && facts->regular;
+}
+
+bool IsDirectory(const std::string& path) {
+  auto facts = FactsOfTarget(path);
+  return facts && facts->directory;
+}
+
+bool Exists(const std::string& path) {
+  return FactsOfPath(path).ok();
+}
+
+Result<std::string> CurrentDirectory() {
+  std::string folder(PATH_MAX, '\0');
+  if (::getcwd(folder.data(), folder.size()) == nullptr) return Error::FromErrno("getcwd");
+  folder.resize(std::char_traits<char>::length(folder.c_str()));
+  return folder;
+}
+
+Result<std::string> ReadLink(const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length < 0) return Error::FromErrno("readlink " + path);
+  target.resize(static_cast<size_t>(length));
+  return target;
+}
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  if (path.empty()) return Error::WithCode(ENOENT, "opendir (no path)");
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
+  if (!folder) return Error::FromErrno("opendir " + path);
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder.get());
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), IsDirectory(path + "/" + std::string(name))});
+  }
+  if (errno != 0) return Error::FromErrno("readdir " + path);
+  return entries;
+}
+
+Status CopyFile(const std::string& from, const std::string& to) {
+  auto in = OpenRegular(from);
+  if (!in) return in.error();
+  auto out = CreateFile(to, CreateMode::kReplace);
+  if (!out) return out.error();
+  char block[64 * 1024];
+  for (;;) {
+    auto got = ReadSome(*in, block, sizeof block);
+    if (!got) return Error::WithCode(got.error().code, "read " + from);
+    if (*got == 0) break;
+    if (auto put = WriteAll(*out, std::string_view(block, *got)); !put) {
+      return Error::WithCode(put.error().code, "write " + to);
+    }
+  }
+  return out->Close();
 }
 
 std::string LocaleDecimalSeparator() {

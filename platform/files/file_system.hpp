@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.hpp"
 
@@ -40,7 +41,8 @@ struct FileFacts {
   uint64_t size = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
-  int64_t modified_ns = 0;  // last change of the content, nanoseconds since 1970
+  int64_t modified_ns = 0;   // last change of the content, nanoseconds since 1970
+  uint32_t permissions = 0;  // the mode's permission bits (0777 and the set-id bits)
 };
 
 // An existing regular file, for reading: a folder or any other kind fails (EISDIR, EINVAL).
@@ -77,6 +79,29 @@ Status ChangeDirectory(const std::string& path);
 Status RemoveFile(const std::string& path);
 // Renames; a move across file systems fails with EXDEV.
 Status Rename(const std::string& from, const std::string& to);
+
+// Whether the path names (links followed) a regular file, or a folder. A path that cannot be
+// looked at answers false: these are questions, not operations.
+bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Whether the path names anything at all (a dangling symbolic link counts).
+bool Exists(const std::string& path);
+
+// The current folder of the process.
+Result<std::string> CurrentDirectory();
+// What a symbolic link points to, as written in the link.
+Result<std::string> ReadLink(const std::string& path);
+
+struct FolderEntry {
+  std::string name;        // as the file system holds it, without the folder
+  bool directory = false;  // links followed; a dangling link is no folder
+};
+// The entries of a folder in the order the file system gives them, "." and ".." left out.
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path);
+
+// Copies the bytes of the regular file `from` into `to`, made or emptied first. A copy that
+// fails part-way leaves `to` holding what was copied: the caller decides whether to remove it.
+Status CopyFile(const std::string& from, const std::string& to);
 
 // The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG), in
 // Windows-1252; "," for the C locale or one that cannot be loaded.

@@ -322,14 +322,20 @@ pid_t EndedGroup(pid_t pid) {
 
 }  // namespace
 
-bool StopChild(pid_t pid, StopWay way) {
-  if (pid <= 0) return false;
+Status StopChild(pid_t pid, StopWay way) {
   const int signal = way == StopWay::kAsk ? SIGTERM : SIGKILL;
-  if (const int64_t entry = RunningEntry(pid); entry != 0) {
-    return kill((entry & kOwnGroup) != 0 ? -pid : pid, signal) == 0;
+  pid_t target = 0;  // a process, or a group as its negative leader
+  if (pid > 0) {
+    if (const int64_t entry = RunningEntry(pid); entry != 0) {
+      target = (entry & kOwnGroup) != 0 ? -pid : pid;
+    } else if (const pid_t group = EndedGroup(pid); group != 0) {
+      target = -group;
+    }
   }
-  const pid_t group = EndedGroup(pid);
-  return group != 0 && kill(-group, signal) == 0;
+  const std::string what = "kill " + std::to_string(pid);
+  if (target == 0) return Error::WithCode(ESRCH, what + " (not a child of ours)");
+  if (kill(target, signal) != 0) return Error::FromErrno(what);
+  return Success();
 }
 
 bool ChildOrGroupAlive(pid_t pid) {

@@ -73,9 +73,9 @@ ChildOutcome ChildOutcomeOf(pid_t pid);
 
 // Stopping a child started here: asked (SIGTERM) or forced (SIGKILL). The signal goes to
 // its process group when it leads one, also after it ended itself while programs it started
-// in its group live on (for the last 256 kept ends). False when nothing was signalled.
+// in its group live on (for the last 256 kept ends). ESRCH when there is nothing to signal.
 enum class StopWay { kAsk, kForce };
-bool StopChild(pid_t pid, StopWay way);
+Status StopChild(pid_t pid, StopWay way);
 
 // True while the child runs, or any process is left in the group it led (kept children).
 bool ChildOrGroupAlive(pid_t pid);

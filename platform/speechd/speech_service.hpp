@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/espeak/synth_voice.hpp"
+#include "platform/result.hpp"
 
 namespace platform {
 
@@ -24,16 +25,17 @@ class SpeechService {
  public:
   virtual ~SpeechService() = default;
 
-  // Connects (SPEECHD_ADDRESS or the user's default server); false when no server answers.
-  virtual bool Open() = 0;
+  // Connects (SPEECHD_ADDRESS or the user's default server); fails when no server answers,
+  // and Fault() then tells why.
+  virtual Status Open() = 0;
   // Why Open failed, or kNoAnswer once any call overran (until the next Open).
   virtual SpeechServiceFault Fault() const = 0;
   // The current module's voices, the Brazilian Portuguese ones first.
   virtual std::vector<VoiceEntry> Voices() = 0;
-  virtual bool SelectVoice(const VoiceEntry& voice) = 0;
-  virtual bool SetRate(int percent) = 0;  // -100 to 100
-  // Queues a Windows-1252 text; false when the server refused it.
-  virtual bool Say(std::string_view text) = 0;
+  virtual Status SelectVoice(const VoiceEntry& voice) = 0;
+  virtual Status SetRate(int percent) = 0;  // -100 to 100
+  // Queues a Windows-1252 text; fails when the server refused it or did not answer.
+  virtual Status Say(std::string_view text) = 0;
   // Cancels every message of this connection, spoken or queued.
   virtual void Cancel() = 0;
   // Blocks up to `limit` until every message said has ended or was cancelled; true then.

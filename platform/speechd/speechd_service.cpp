@@ -65,12 +65,12 @@ SpeechdService* g_instance = nullptr;  // libspeechd's callbacks carry no user p
 class SpeechdService final : public SpeechService {
  public:
   ~SpeechdService() override { Close(); }
-  bool Open() override;
+  Status Open() override;
   SpeechServiceFault Fault() const override;
   std::vector<VoiceEntry> Voices() override;
-  bool SelectVoice(const VoiceEntry& voice) override;
-  bool SetRate(int percent) override;
-  bool Say(std::string_view text) override;
+  Status SelectVoice(const VoiceEntry& voice) override;
+  Status SetRate(int percent) override;
+  Status Say(std::string_view text) override;
   void Cancel() override;
   bool WaitSilent(std::chrono::milliseconds limit) override;
   void Close() override;
@@ -79,7 +79,10 @@ class SpeechdService final : public SpeechService {
   void Notify(size_t message, SPDNotificationType type);
 
  private:
+  bool OpenConnection();
   bool Connect(SPDConnectionAddress* address, bool autospawn);
+  // Success, or an error naming `what` and whether the server refused it or did not answer.
+  Status Answer(bool done, std::string_view what) const;
   // Runs `call` on the connection within `limit`; false when it overran.
   bool Call(std::function<void(SPDConnection*)> call, std::chrono::milliseconds limit = kCallLimit);
 
@@ -113,7 +116,25 @@ void SpeechdService::Notify(size_t message, SPDNotificationType type) {
   Messages().Post({MessageId::kWakeEngine});
 }
 
-bool SpeechdService::Open() {
+Status SpeechdService::Open() {
+  if (OpenConnection()) return Success();
+  switch (fault_) {
+    case SpeechServiceFault::kNoLibrary:
+      return Error::WithCode(0, "libspeechd is not installed");
+    case SpeechServiceFault::kNoAnswer:
+      return Error::WithCode(0, "speech-dispatcher did not answer");
+    default:
+      return Error::WithCode(0, "no speech-dispatcher server at the address");
+  }
+}
+
+Status SpeechdService::Answer(bool done, std::string_view what) const {
+  if (done) return Success();
+  const char* how = fault_ == SpeechServiceFault::kNoAnswer ? " did not answer" : " was refused";
+  return Error::WithCode(0, "speech-dispatcher: " + std::string(what) + how);
+}
+
+bool SpeechdService::OpenConnection() {
   if (connection_ != nullptr) return true;
   fault_ = SpeechServiceFault::kNoLibrary;
   if (LoadedSpeechd() == nullptr) return false;
@@ -215,37 +236,37 @@ std::vector<VoiceEntry> SpeechdService::Voices() {
   return voices;
 }
 
-bool SpeechdService::SelectVoice(const VoiceEntry& voice) {
+Status SpeechdService::SelectVoice(const VoiceEntry& voice) {
   auto chosen = std::make_shared<bool>(false);
-  return Call([chosen, voice](SPDConnection* c) {
-           if (!voice.language.empty()) Speechd().spd_set_language(c, voice.language.c_str());
-           *chosen = Speechd().spd_set_synthesis_voice(c, voice.identifier.c_str()) == 0;
-         }) &&
-         *chosen;
+  const bool answered = Call([chosen, voice](SPDConnection* c) {
+    if (!voice.language.empty()) Speechd().spd_set_language(c, voice.language.c_str());
+    *chosen = Speechd().spd_set_synthesis_voice(c, voice.identifier.c_str()) == 0;
+  });
+  return Answer(answered && *chosen, "voice " + voice.identifier);
 }
 
-bool SpeechdService::SetRate(int percent) {
+Status SpeechdService::SetRate(int percent) {
   auto set = std::make_shared<bool>(false);
-  return Call([set, percent](SPDConnection* c) {
-           *set = Speechd().spd_set_voice_rate(c, std::clamp(percent, -100, 100)) == 0;
-         }) &&
-         *set;
+  const bool answered = Call([set, percent](SPDConnection* c) {
+    *set = Speechd().spd_set_voice_rate(c, std::clamp(percent, -100, 100)) == 0;
+  });
+  return Answer(answered && *set, "rate");
 }
 
-bool SpeechdService::Say(std::string_view text) {
+Status SpeechdService::Say(std::string_view text) {
   auto id = std::make_shared<int>(0);
   // Not under the lock: libspeechd's reader thread may deliver a notification meanwhile.
   if (!Call([id, utf8 = Cp1252ToUtf8(text)](SPDConnection* c) {
         *id = Speechd().spd_say(c, SPD_MESSAGE, utf8.c_str());
       })) {
-    return false;
+    return Answer(false, "text");
   }
-  if (*id <= 0) return false;
+  if (*id <= 0) return Answer(false, "text");
   std::lock_guard lock(mutex_);
   const size_t message = static_cast<size_t>(*id);
   last_said_ = std::max(last_said_, message);
   if (ended_early_.erase(message) == 0) outstanding_.insert(message);
-  return true;
+  return Success();
 }
 
 void SpeechdService::Cancel() {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,8 @@
 
 namespace platform {
 namespace {
+
+bool ParseTime(std::string_view text, int64_t& utc);  // below, with the time helpers
 
 constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxDisplayNames = 8;
@@ -122,8 +125,8 @@ void BeginProgramme(Parse& p, const XML_Char** attributes) {
   const char* channel = Attribute(attributes, "channel");
   p.programme.channel = channel != nullptr ? Utf8ToCp1252(channel) : std::string();
   p.programme_valid =
-      start != nullptr && ParseXmltvTime(start, p.programme.start) && !p.programme.channel.empty();
-  if (stop == nullptr || !ParseXmltvTime(stop, p.programme.stop)) p.programme.stop = 0;
+      start != nullptr && ParseTime(start, p.programme.start) && !p.programme.channel.empty();
+  if (stop == nullptr || !ParseTime(stop, p.programme.stop)) p.programme.stop = 0;
   for (Candidate* c : {&p.title, &p.sub_title, &p.desc, &p.category, &p.episode}) c->Reset();
 }
 
@@ -367,9 +370,8 @@ bool Digits(std::string_view text, size_t at, size_t count, int& value) {
   return true;
 }
 
-}  // namespace
-
-bool ParseXmltvTime(std::string_view text, int64_t& utc) {
+// The parse of ParseXmltvTime: false when the text is not a time.
+bool ParseTime(std::string_view text, int64_t& utc) {
   int year, month, day, hour, minute, second = 0;
   if (!Digits(text, 0, 4, year) || !Digits(text, 4, 2, month) || !Digits(text, 6, 2, day) ||
       !Digits(text, 8, 2, hour) || !Digits(text, 10, 2, minute)) {
@@ -393,6 +395,16 @@ bool ParseXmltvTime(std::string_view text, int64_t& utc) {
   utc = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
         hour * 3600 + minute * 60 + second - offset_minutes * 60;
   return true;
+}
+
+}  // namespace
+
+Result<int64_t> ParseXmltvTime(std::string_view text) {
+  int64_t utc = 0;
+  if (!ParseTime(text, utc)) {
+    return Error::WithCode(EINVAL, "not an XMLTV time: " + std::string(text));
+  }
+  return utc;
 }
 
 CivilTime UtcCivilTime(int64_t utc) {

@@ -54,9 +54,9 @@ Status ReadXmltvFile(const std::string& host_path, XmltvSink& sink,
 // The same over bytes in memory (plain or gzip).
 Status ReadXmltvBytes(std::string_view bytes, XmltvSink& sink, uint64_t max_bytes = kMaxGuideBytes);
 
-// "20260503084250 -0300" (seconds and offset optional) as UTC seconds; false when it is not a
-// time.
-bool ParseXmltvTime(std::string_view text, int64_t& utc);
+// "20260503084250 -0300" (seconds and offset optional) as UTC seconds; EINVAL when it is not
+// a time.
+Result<int64_t> ParseXmltvTime(std::string_view text);
 
 // The civil date and time of a UTC time (seconds since 1970).
 struct CivilTime {

@@ -89,17 +89,17 @@ bool LoadDataFiles(BrevoEngine& engine, std::string_view rules, std::string_view
 }
 
 bool OpenOutputFile(BrevoEngine& engine) {
-  engine.wav.open(platform::MapPath(engine.output_file),
-                  std::ios::binary | std::ios::out | std::ios::trunc);
-  if (!engine.wav.is_open()) return false;
+  auto file =
+      platform::OpenStream(platform::MapPath(engine.output_file), platform::StreamMode::kReplace);
+  if (!file) return false;
+  engine.wav = std::move(*file);
   const std::string header = WavHeader(0);
-  engine.wav.write(header.data(), static_cast<std::streamsize>(header.size()));
-  engine.wav.flush();
-  if (!engine.wav) {
+  if (std::fwrite(header.data(), 1, header.size(), engine.wav.get()) != header.size() ||
+      std::fflush(engine.wav.get()) != 0) {
     SetLastError(engine,
                  "Arquivo de sa\xED"
                  "da n\xE3o pode ser criado");
-    engine.wav.close();
+    engine.wav.reset();
     return false;
   }
   engine.wav_open = true;
@@ -118,9 +118,7 @@ class Delivery {
 
   void Deliver(const short* samples, size_t count) {
     if (engine_.wav_open) {
-      engine_.wav.write(reinterpret_cast<const char*>(samples),
-                        static_cast<std::streamsize>(count * sizeof(short)));
-      if (!engine_.wav) failed_ = true;
+      if (std::fwrite(samples, sizeof(short), count, engine_.wav.get()) != count) failed_ = true;
       return;
     }
     if ((gathered_.size() + count) * sizeof(short) >= kPlayBytes) PlayGathered();
@@ -211,19 +209,17 @@ bool StartBrevo(BrevoEngine& engine, std::string_view database_name, std::string
 
 void CloseBrevo(BrevoEngine& engine) {
   if (engine.wav_open) {
-    engine.wav.close();
     engine.wav_open = false;
     // The data length is known only now: the header is written again.
-    std::fstream file(platform::MapPath(engine.output_file),
-                      std::ios::binary | std::ios::in | std::ios::out);
-    if (file) {
-      file.seekg(0, std::ios::end);
-      const auto size = static_cast<int64_t>(file.tellg());
+    std::FILE* file = engine.wav.get();
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+      const auto size = static_cast<int64_t>(std::ftell(file));
       const std::string header = WavHeader(
           static_cast<uint32_t>(std::max<int64_t>(0, size - int64_t{platform::kWaveHeaderSize})));
-      file.seekp(0);
-      file.write(header.data(), static_cast<std::streamsize>(header.size()));
+      std::rewind(file);
+      std::fwrite(header.data(), 1, header.size(), file);
     }
+    (void)platform::CloseStream(std::move(engine.wav));  // the engine is closing either way
   }
   DropData(engine);
   if (engine.mbr.close_MBR) engine.mbr.close_MBR();

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_stream.hpp"
 #include "platform/library/shared_library.hpp"
 #include "speech/brevo/pronunciation.hpp"
 #include "speech/brevo/prosody.hpp"
@@ -52,7 +52,7 @@ struct BrevoEngine {
   MbrolaApi mbr;
   std::string database_path;  // host path given to init_MBR
   std::string output_file;    // script path; empty for the sound device
-  std::fstream wav;
+  platform::Stream wav;
   bool wav_open = false;
   VoiceFactors factors;
   Reading reading = Reading::kSymbols;

@@ -2,9 +2,9 @@
 #include "speech/brevo/brevo_text.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
+#include "platform/files/file_stream.hpp"
 #include "platform/text/codepage.hpp"
 
 namespace speech::brevo {
@@ -59,16 +59,9 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::optional<std::string> ReadDataFile(const std::string& host_path) {
-  std::ifstream file(host_path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char block[65536];
-  while (file.read(block, sizeof block) || file.gcount() > 0) {
-    bytes.append(block, static_cast<size_t>(file.gcount()));
-    if (bytes.size() > kMaxDataFileBytes) return std::nullopt;
-  }
-  if (file.bad()) return std::nullopt;
-  return bytes;
+  auto bytes = platform::ReadWholeFile(host_path, kMaxDataFileBytes);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::vector<std::string> SplitDataLines(std::string_view rest) {

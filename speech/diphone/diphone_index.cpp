@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/files/file_stream.hpp"
+
 namespace speech::diphone {
 
 std::string EncodeIndexRecord(const UnitEntry& entry) {
@@ -38,20 +40,18 @@ std::vector<UnitEntry> DecodeIndex(std::span<const uint8_t> bytes) {
 
 bool DiphoneDatabase::Open(const std::string& index_path, const std::string& samples_path) {
   Close();
-  std::ifstream index(index_path, std::ios::binary);
+  const auto index = platform::ReadWholeFile(index_path);
   if (!index) return false;
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(index)),
-                                   std::istreambuf_iterator<char>());
-  samples_.open(samples_path, std::ios::binary);
-  if (!samples_.is_open()) return false;
-  entries_ = DecodeIndex(bytes);
+  auto samples = platform::OpenRegular(samples_path);
+  if (!samples) return false;
+  samples_ = std::move(*samples);
+  entries_ = DecodeIndex(std::span(reinterpret_cast<const uint8_t*>(index->data()), index->size()));
   return true;
 }
 
 void DiphoneDatabase::Close() {
   entries_.clear();
-  if (samples_.is_open()) samples_.close();
-  samples_.clear();
+  samples_ = platform::FileDescriptor();
 }
 
 const UnitEntry* DiphoneDatabase::Find(std::string_view upper_name) const {
@@ -61,13 +61,9 @@ const UnitEntry* DiphoneDatabase::Find(std::string_view upper_name) const {
 }
 
 std::vector<uint8_t> DiphoneDatabase::ReadSamples(uint32_t offset, size_t count) {
-  std::vector<uint8_t> samples(count);
-  samples_.clear();
-  samples_.seekg(offset);
-  samples_.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(count));
-  samples.resize(samples_ ? count
-                          : static_cast<size_t>(std::max<std::streamsize>(0, samples_.gcount())));
-  return samples;
+  std::string bytes;
+  if (!samples_.is_open() || !platform::ReadAt(samples_, offset, count, bytes)) return {};
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace speech::diphone

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files/file_system.hpp"
 
 namespace speech::diphone {
 
@@ -38,7 +39,7 @@ class DiphoneDatabase {
 
  private:
   std::vector<UnitEntry> entries_;
-  std::ifstream samples_;
+  platform::FileDescriptor samples_;
 };
 
 }  // namespace speech::diphone

@@ -3,9 +3,9 @@
 #include "speech/diphone/diphone_synth.hpp"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "speech/diphone/diphone_output.hpp"
 #include "speech/diphone/phonetic_translator.hpp"
@@ -44,8 +44,7 @@ std::optional<std::string> SettingFolder(std::string_view key, std::string_view 
   if (folder.empty()) folder = fallback;
   if (folder.back() != '\\') folder += '\\';
   std::string host = platform::MapPath(folder);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(host, ec)) return std::nullopt;
+  if (!platform::IsDirectory(host)) return std::nullopt;
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   return host;
 }

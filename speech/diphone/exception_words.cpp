@@ -3,7 +3,9 @@
 #include "speech/diphone/exception_words.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <string_view>
+
+#include "platform/files/file_stream.hpp"
 
 namespace speech::diphone {
 
@@ -34,11 +36,13 @@ std::optional<std::string> ExceptionWords::Lookup(std::string_view word) const {
 
 std::optional<ExceptionWords> LoadExceptionWords(const std::string& host_path,
                                                  std::vector<std::string>* problems) {
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const auto text = platform::ReadWholeFile(host_path);
+  if (!text) return std::nullopt;
   ExceptionWords words;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  std::string_view rest = *text;
+  for (int number = 1; !rest.empty(); ++number) {
+    std::string line(rest.substr(0, rest.find('\n')));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 255) line.resize(255);
     if (line.empty()) continue;

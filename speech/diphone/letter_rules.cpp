@@ -2,8 +2,10 @@
 // a rule's target and contexts against a word.
 #include "speech/diphone/letter_rules.hpp"
 
-#include <fstream>
+#include <algorithm>
+#include <string_view>
 
+#include "platform/files/file_stream.hpp"
 #include "speech/diphone/char_sets.hpp"
 
 namespace speech::diphone {
@@ -153,11 +155,13 @@ std::optional<LetterRule> ParseRuleLine(std::string_view line, std::string* prob
 
 std::optional<RuleBook> LoadRuleBook(const std::string& host_path,
                                      std::vector<std::string>* problems) {
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const auto text = platform::ReadWholeFile(host_path);
+  if (!text) return std::nullopt;
   RuleBook book;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  std::string_view rest = *text;
+  for (int number = 1; !rest.empty(); ++number) {
+    std::string line(rest.substr(0, rest.find('\n')));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string problem;
     if (auto rule = ParseRuleLine(line, &problem)) book.Add(std::move(*rule));

@@ -106,63 +106,84 @@ char CharAt(std::string_view word, long i) {
   return (i < 0 || i >= static_cast<long>(word.size())) ? 0 : word[static_cast<size_t>(i)];
 }
 
-// The states of the stress scan, which reads a word from its end; a negative step is no
-// state but the mark's distance (see StressStep).
-enum StressState : int {
-  kStressStart = 0,            // nothing read yet
-  kStressFinalConsonant = 1,   // the word ends in L, N, R, X or Z
-  kStressFinalM = 2,           // the word ends in M
-  kStressFinalIOrU = 3,        // the last vowel is an I or U
-  kStressFinalS = 4,           // the word ends in S
-  kStressLastVowel = 5,        // the last vowel is an A, E or O
-  kStressIOrUBeforeLastVowel = 8,
+// The states of the stress scan, which reads a word from its end. The two mark states end
+// the scan: the stress falls on the character one or two places right of where the scan
+// stands when it reaches them.
+enum class StressState {
+  kStart,                 // nothing read yet
+  kFinalConsonant,        // the word ends in L, N, R, X or Z
+  kFinalM,                // the word ends in M
+  kFinalIOrU,             // the last vowel is an I or U
+  kFinalS,                // the word ends in S
+  kLastVowel,             // the last vowel is an A, E or O
+  kIOrUBeforeLastVowel,   // an I or U before that vowel
+  kMarkOneRight,          // the character right of the next position is stressed
+  kMarkTwoRight,          // the one two places right of it
 };
 
-// The next state of the stress scan for the character at i, or a mark distance as -1 or -2:
-// the character that many places right of the next step's position carries the stress.
-int StressStep(int state, std::string_view w, long i) {
+// How far right of the scan's position a mark state puts the stress; 0 for any other state.
+long MarkDistance(StressState state) {
+  if (state == StressState::kMarkOneRight) return 1;
+  return state == StressState::kMarkTwoRight ? 2 : 0;
+}
+
+// The step from the I or U before the last vowel: the stress stays on the I or U unless it
+// is a glide or a closed syllable follows.
+StressState StepFromIOrU(std::string_view w, long i) {
   const char c = w[static_cast<size_t>(i)];
-  const bool gq_before = OneOf(CharAt(w, i - 1), "gq");
-  switch (state) {
-    case kStressStart:
-      if (OneOf(c, "aeo")) return kStressLastVowel;
-      if (OneOf(c, "iu")) return kStressFinalIOrU;
-      if (OneOf(c, "lnrxz")) return kStressFinalConsonant;
-      if (c == 'm') return kStressFinalM;
-      return c == 's' ? kStressFinalS : kStressStart;
-    case kStressFinalConsonant:
-      return IsVowel(c) ? -1 : kStressFinalConsonant;
-    case kStressFinalM:
-      if (OneOf(c, "ae")) return kStressLastVowel;
-      if (OneOf(c, "iu")) return kStressFinalIOrU;
-      return c == 'o' ? -1 : kStressFinalM;
-    case kStressFinalIOrU:
-      if (IsConsonant(c)) return -2;
-      return (CharAt(w, i - 1) == 'u' && OneOf(CharAt(w, i - 2), "gq")) ? -2 : -1;
-    case kStressFinalS:
-      if (OneOf(c, "aeo")) return kStressLastVowel;
-      return OneOf(c, "iu") ? kStressFinalIOrU : kStressFinalS;
-    case kStressLastVowel:
-      if (OneOf(c, "aeo")) return -1;
-      return OneOf(c, "iu") ? kStressIOrUBeforeLastVowel : kStressLastVowel;
-    default: {  // kStressIOrUBeforeLastVowel
-      if (IsConsonant(c) || (c == 'u' && gq_before)) return -2;
-      const char after = CharAt(w, i + 2), next = CharAt(w, i + 3);
-      const bool closed = (after == 'n' && next == 'h') || (after == 'r' && next == 'r') ||
-                          (OneOf(after, "lmrz") && IsConsonant(next) && next != 'h') ||
-                          (after == 'n' && IsConsonant(next) && next != 'h');
-      return closed ? -2 : -1;
-    }
+  if (IsConsonant(c) || (c == 'u' && OneOf(CharAt(w, i - 1), "gq"))) {
+    return StressState::kMarkTwoRight;
   }
+  const char after = CharAt(w, i + 2), next = CharAt(w, i + 3);
+  const bool closed = (after == 'n' && next == 'h') || (after == 'r' && next == 'r') ||
+                      (OneOf(after, "lmrz") && IsConsonant(next) && next != 'h') ||
+                      (after == 'n' && IsConsonant(next) && next != 'h');
+  return closed ? StressState::kMarkTwoRight : StressState::kMarkOneRight;
+}
+
+// The next state of the stress scan for the character at i.
+StressState StressStep(StressState state, std::string_view w, long i) {
+  using enum StressState;
+  const char c = w[static_cast<size_t>(i)];
+  switch (state) {
+    case kStart:
+      if (OneOf(c, "aeo")) return kLastVowel;
+      if (OneOf(c, "iu")) return kFinalIOrU;
+      if (OneOf(c, "lnrxz")) return kFinalConsonant;
+      if (c == 'm') return kFinalM;
+      return c == 's' ? kFinalS : kStart;
+    case kFinalConsonant:
+      return IsVowel(c) ? kMarkOneRight : kFinalConsonant;
+    case kFinalM:
+      if (OneOf(c, "ae")) return kLastVowel;
+      if (OneOf(c, "iu")) return kFinalIOrU;
+      return c == 'o' ? kMarkOneRight : kFinalM;
+    case kFinalIOrU:
+      if (IsConsonant(c)) return kMarkTwoRight;
+      return (CharAt(w, i - 1) == 'u' && OneOf(CharAt(w, i - 2), "gq")) ? kMarkTwoRight
+                                                                        : kMarkOneRight;
+    case kFinalS:
+      if (OneOf(c, "aeo")) return kLastVowel;
+      return OneOf(c, "iu") ? kFinalIOrU : kFinalS;
+    case kLastVowel:
+      if (OneOf(c, "aeo")) return kMarkOneRight;
+      return OneOf(c, "iu") ? kIOrUBeforeLastVowel : kLastVowel;
+    case kIOrUBeforeLastVowel:
+      return StepFromIOrU(w, i);
+    case kMarkOneRight:
+    case kMarkTwoRight:
+      break;  // the scan stops before it steps from a mark
+  }
+  return state;
 }
 
 }  // namespace
 
 void MarkStress(std::string& word) {
-  int state = kStressStart;
+  StressState state = StressState::kStart;
   for (long i = static_cast<long>(word.size()) - 1; i >= 0; --i) {
-    if (state < 0) {
-      char& c = word[static_cast<size_t>(i - state)];
+    if (const long distance = MarkDistance(state); distance > 0) {
+      char& c = word[static_cast<size_t>(i + distance)];
       c = UpperAscii(c);
       return;
     }

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "platform/files/file_stream.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "speech/diphone/char_sets.hpp"
 
@@ -45,10 +45,9 @@ void WriteWaveHeader(uint8_t* header, uint32_t data_bytes) {
 }
 
 std::vector<uint8_t> ReadWaveData(const std::string& host_path) {
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return {};
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  const auto bytes = platform::ReadWholeFile(host_path);
+  if (!bytes) return {};
+  const std::vector<uint8_t> file(bytes->begin(), bytes->end());
   const auto data = platform::DataChunk(file);
   if (!data) return {};
   return std::vector<uint8_t>(data->begin(), data->end());

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
+#include "platform/files/file_system.hpp"
 #include "platform/files/path_mapper.hpp"
 #include "platform/message_queue.hpp"
 #include "speech/speech_host.hpp"
@@ -22,14 +22,13 @@ std::string_view Trimmed(std::string_view text) {
 // The current folder is put back whatever the start does (an engine may move it).
 class KeepCurrentFolder {
  public:
-  KeepCurrentFolder() : saved_(std::filesystem::current_path(error_)) {}
+  KeepCurrentFolder() : saved_(platform::CurrentDirectory()) {}
   ~KeepCurrentFolder() {
-    if (!saved_.empty()) std::filesystem::current_path(saved_, error_);
+    if (saved_) (void)platform::ChangeDirectory(*saved_);  // a folder gone meanwhile stays gone
   }
 
  private:
-  std::error_code error_;
-  std::filesystem::path saved_;
+  platform::Result<std::string> saved_;
 };
 
 }  // namespace

@@ -54,7 +54,7 @@ bool Sapi54Driver::Start(int voice, int rate, int, std::string_view output_file)
   if (!service_->SelectVoice(voices[voice - 1])) {
     return FailStart("O servidor de fala recusou a voz");
   }
-  service_->SetRate(rate * 10);  // a refused rate leaves the voice's own
+  (void)service_->SetRate(rate * 10);  // a refused rate leaves the voice's own
   if (!service_->Say(" ") || !service_->WaitSilent(kStartAnswerLimit)) {
     return FailStart(kNoAnswer);
   }

@@ -25,9 +25,9 @@ using platform::MessageId;
 // A window that can enlarge its font: it keeps every line it is given (nullopt: removed).
 class MagnifyingDisplay : public console_test::RecordingDisplay {
  public:
-  bool MakeMagnifiedFont(int factor) override {
+  platform::Status MakeMagnifiedFont(int factor) override {
     factors.push_back(factor);
-    return true;
+    return platform::Success();
   }
   void SetMagnifiedLine(const platform::MagnifiedLine* line) override {
     lines.push_back(line != nullptr ? std::optional(*line) : std::nullopt);

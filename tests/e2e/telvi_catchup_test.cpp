@@ -46,8 +46,8 @@ std::vector<Times> ProgrammeTimes(const std::string& xml) {
   std::vector<Times> out;
   for (std::sregex_iterator it(xml.begin(), xml.end(), times), end; it != end; ++it) {
     Times t;
-    platform::ParseXmltvTime((*it)[1].str(), t.start);
-    platform::ParseXmltvTime((*it)[2].str(), t.stop);
+    t.start = platform::ParseXmltvTime((*it)[1].str()).value();
+    t.stop = platform::ParseXmltvTime((*it)[2].str()).value();
     out.push_back(t);
   }
   return out;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -178,10 +179,12 @@ TEST(XmltvReader, Times) {
       {"20260503114250 +03", false, 0},
   };
   for (const Case& c : cases) {
-    int64_t utc = 0;
-    EXPECT_EQ(platform::ParseXmltvTime(c.text, utc), c.ok) << c.text;
+    const auto utc = platform::ParseXmltvTime(c.text);
+    EXPECT_EQ(utc.ok(), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(utc, c.utc) << c.text;
+      EXPECT_EQ(*utc, c.utc) << c.text;
+    } else {
+      EXPECT_EQ(utc.error().code, EINVAL) << c.text;
     }
   }
 }

@@ -15,18 +15,21 @@ namespace speech::testing {
 
 class FakeVoice final : public platform::SynthVoice {
  public:
-  bool Open() override { return open_result; }
+  platform::Status Open() override {
+    if (open_result) return platform::Success();
+    return platform::Error::WithCode(0, "fake voice: not opened");
+  }
   std::vector<platform::VoiceEntry> Voices() override { return voices; }
   std::vector<platform::VoiceEntry> Variants() override { return variants; }
-  bool Select(std::string_view identifier, platform::VoiceSettings settings) override {
+  platform::Status Select(std::string_view identifier, platform::VoiceSettings settings) override {
     selected.push_back(std::string(identifier));
     last_settings = settings;
-    return true;
+    return platform::Success();
   }
-  bool Queue(std::string_view text) override {
-    if (!queue_result) return false;
+  platform::Status Queue(std::string_view text) override {
+    if (!queue_result) return platform::Error::WithCode(0, "fake voice: refused");
     queued.push_back(std::string(text));
-    return true;
+    return platform::Success();
   }
   void Purge() override {
     ++purges;

@@ -92,15 +92,19 @@ TEST_F(SpeechDispatcherTest, StopCancelsWhatIsQueued) {
 // how texts fare after the start.
 class ScriptedService final : public platform::SpeechService {
  public:
-  bool Open() override { return fault == platform::SpeechServiceFault::kNone; }
+  platform::Status Open() override { return Answer(fault == platform::SpeechServiceFault::kNone); }
   platform::SpeechServiceFault Fault() const override { return fault; }
   std::vector<platform::VoiceEntry> Voices() override { return voices; }
-  bool SelectVoice(const platform::VoiceEntry&) override { return true; }
-  bool SetRate(int) override { return true; }
-  bool Say(std::string_view text) override {
+  platform::Status SelectVoice(const platform::VoiceEntry&) override { return Answer(true); }
+  platform::Status SetRate(int) override { return Answer(true); }
+  platform::Status Say(std::string_view text) override {
     said.emplace_back(text);
     if (said.size() > 1 && mute_after_start) fault = platform::SpeechServiceFault::kNoAnswer;
-    return fault == platform::SpeechServiceFault::kNone && !refuse_texts;
+    return Answer(fault == platform::SpeechServiceFault::kNone && !refuse_texts);
+  }
+  static platform::Status Answer(bool done) {
+    if (done) return platform::Success();
+    return platform::Error::WithCode(0, "scripted server: refused");
   }
   void Cancel() override {}
   // Only the start's blank text ends when `blank_ends`; later texts never do.

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "build_paths.hpp"
@@ -274,58 +275,33 @@ TEST(IncludeDirection, EveryKnownExceptionIsStillNeeded) {
   }
 }
 
-// Files above platform/ that still reach files through <filesystem>, <fstream> or stdio file
-// calls instead of platform/files. The list only shrinks: a file that no longer needs its
-// place fails the test too.
-const std::set<std::string> kDirectFileAccess = {
-    "commands/encoding_commands.cpp",
-    "commands/file_channels.cpp",
-    "commands/file_commands.cpp",
-    "commands/net/download.cpp",
-    "commands/picture_commands.cpp",
-    "commands/program_commands.cpp",
-    "console/console.cpp",
-    "console/open_word.cpp",
-    "console/picture.cpp",
-    "console/program_end.cpp",
-    "console/recordings.cpp",
-    "console/settings.cpp",
-    "console/speech_log.cpp",
-    "console/wave_output.cpp",
-    "interpreter/entry.cpp",
-    "interpreter/script_source.cpp",
-    "speech/brevo/brevo_engine.hpp",
-    "speech/brevo/brevo_text.cpp",
-    "speech/diphone/diphone_index.hpp",
-    "speech/diphone/diphone_synth.cpp",
-    "speech/diphone/exception_words.cpp",
-    "speech/diphone/letter_rules.cpp",
-    "speech/diphone/unit_synthesizer.cpp",
-    "speech/sample_sink.cpp",
-    "speech/sapi4/sapi4_driver.cpp",
-};
-
 // Whether a line of source opens or walks files by itself: <filesystem> or <fstream>
-// included, or a stdio file call.
+// included, a file stream of the C++ library, or a stdio call that opens a file.
 bool AccessesFilesDirectly(const std::string& line) {
   Include include;
   if (ParseInclude(line, include)) {
     return !include.quoted && (include.header == "filesystem" || include.header == "fstream");
   }
-  const size_t comment = line.find("//");
-  const std::string code = line.substr(0, comment);
-  for (const char* call : {"fopen(", "freopen(", "fdopen(", "tmpfile("}) {
-    const size_t at = code.find(call);
-    if (at == std::string::npos) continue;
-    const char before = at == 0 ? ' ' : code[at - 1];
-    if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_') return true;
+  const std::string code = line.substr(0, line.find("//"));
+  for (const char* word : {"fopen", "freopen", "fdopen", "tmpfile", "std::ifstream",
+                           "std::ofstream", "std::fstream", "std::filesystem"}) {
+    for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+      const size_t after = at + std::string_view(word).size();
+      const auto is_name = [&](size_t i) {
+        return std::isalnum(static_cast<unsigned char>(code[i])) || code[i] == '_';
+      };
+      const bool starts_word = at == 0 || !is_name(at - 1);
+      const bool ends_word = after == code.size() || !is_name(after);
+      if (starts_word && ends_word) return true;
+    }
   }
   return false;
 }
 
+// Above platform/, files are reached through platform/files, which answers every failure as
+// a Result: a direct open or <filesystem> there would bring back exceptions and bare errors.
 TEST(FileAccess, OnlyPlatformOpensFilesItself) {
   const fs::path root = ORAVEN_SOURCE_DIR;
-  std::set<std::string> found;
   for (const std::string& layer : kLayers) {
     if (layer == "platform") continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
@@ -333,20 +309,14 @@ TEST(FileAccess, OnlyPlatformOpensFilesItself) {
       if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
       std::ifstream in(entry.path());
       std::string line;
-      while (std::getline(in, line)) {
+      for (int number = 1; std::getline(in, line); ++number) {
         if (!AccessesFilesDirectly(line)) continue;
-        found.insert(fs::relative(entry.path(), root).generic_string());
-        break;
+        ADD_FAILURE() << fs::relative(entry.path(), root).generic_string() << ":" << number
+                      << ": opens or walks files itself; use platform/files (file_system.hpp, "
+                         "file_stream.hpp) instead\n    "
+                      << line;
       }
     }
-  }
-  for (const std::string& file : found) {
-    EXPECT_TRUE(kDirectFileAccess.count(file) != 0)
-        << file << " opens files itself: use platform/files (file_system.hpp)";
-  }
-  for (const std::string& file : kDirectFileAccess) {
-    EXPECT_TRUE(found.count(file) != 0)
-        << file << " no longer opens files itself: take it off kDirectFileAccess";
   }
 }
 
@@ -361,8 +331,16 @@ TEST(FileAccess, RecognisesDirectFileAccess) {
       {"#include <cstdio>", false},  // snprintf and the like
       {"  FILE* f = std::fopen(path, \"rb\");", true},
       {"  FILE* f = fopen(path, \"rb\");", true},
+      {"  freopen(path, \"w\", stdout);", true},
+      {"  std::ifstream in(path);", true},
+      {"  std::ofstream out(path, std::ios::binary);", true},
+      {"  std::fstream both;", true},
+      {"  std::filesystem::remove(path, ignored);", true},
       {"  platform::FileOpen(path);", false},
+      {"  platform::OpenStream(path, StreamMode::kRead);", false},
       {"  // fopen(x) would block here", false},
+      {"  MyFopen(x);", false},
+      {"  std::ifstreamish x;", false},
       {"#include \"platform/files/fstream.hpp\"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(AccessesFilesDirectly(c.line), c.direct) << c.line;

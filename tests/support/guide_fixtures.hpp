@@ -25,10 +25,10 @@ inline std::string ShiftTimes(const std::string& xml, int64_t offset) {
   std::string out;
   auto last = xml.cbegin();
   for (std::sregex_iterator it(xml.begin(), xml.end(), time), end; it != end; ++it) {
-    int64_t utc;
-    if (!platform::ParseXmltvTime(it->str(), utc)) throw std::runtime_error("bad time");
+    const auto utc = platform::ParseXmltvTime(it->str());
+    if (!utc) throw std::runtime_error("bad time");
     out.append(last, (*it)[0].first);
-    out += platform::FormatXmltvTime(utc + offset);
+    out += platform::FormatXmltvTime(*utc + offset);
     last = (*it)[0].second;
   }
   out.append(last, xml.cend());
@@ -42,9 +42,7 @@ inline int64_t OffsetPlacing(const std::string& xml, size_t index, int64_t now, 
   size_t n = 0;
   for (std::sregex_iterator it(xml.begin(), xml.end(), start), end; it != end; ++it, ++n) {
     if (n != index) continue;
-    int64_t utc;
-    platform::ParseXmltvTime((*it)[1].str(), utc);
-    return now - utc - into;
+    return now - platform::ParseXmltvTime((*it)[1].str()).value() - into;
   }
   throw std::runtime_error("no such programme");
 }

@@ -19,7 +19,9 @@ class NullDesktop : public Desktop {
   std::optional<std::string> ActiveWindowTitle() override { return std::nullopt; }
   std::optional<ScreenPoint> ActiveWindowCorner() override { return std::nullopt; }
   void Act(uint64_t, WindowAction) override {}
-  bool CopyToClipboard(std::string_view) override { return false; }
+  Status CopyToClipboard(std::string_view) override {
+    return Error::WithCode(ENOTSUP, "no desktop clipboard");
+  }
   std::optional<std::string> PasteFromClipboard() override { return std::nullopt; }
 };
 

@@ -153,7 +153,7 @@ class Connection : public Desktop {
   std::optional<ScreenPoint> ActiveWindowCorner() override;
   void Act(uint64_t window, WindowAction action) override;
 
-  bool CopyToClipboard(std::string_view text) override;
+  Result<Ok> CopyToClipboard(std::string_view text) override;  // Xlib defines Status
   std::optional<std::string> PasteFromClipboard() override;
 
  private:
@@ -465,8 +465,8 @@ std::optional<std::string> RunXclip(const std::vector<std::string>& arguments) {
   return output;
 }
 
-bool Connection::CopyToClipboard(std::string_view text) {
-  if (access("/usr/bin/xclip", X_OK) != 0) return false;
+Result<Ok> Connection::CopyToClipboard(std::string_view text) {
+  if (access("/usr/bin/xclip", X_OK) != 0) return Error::FromErrno("xclip");
   // xclip reads the text, then a process of its own keeps it on offer in the background (and
   // keeps the output pipes open): only its first process's end is waited for.
   SpawnRequest request;
@@ -474,7 +474,7 @@ bool Connection::CopyToClipboard(std::string_view text) {
   request.argv = {"xclip", "-display", DisplayString(display_), "-selection", "clipboard", "-i"};
   request.streams = ChildStreams::kPipes;
   auto child = SpawnChild(request);
-  if (!child) return false;
+  if (!child) return child.error();
   const Atom clipboard = Intern("CLIPBOARD");
   const Window earlier_owner = XGetSelectionOwner(display_, clipboard);
   const std::string bytes = Cp1252ToUtf8(text);
@@ -493,10 +493,13 @@ bool Connection::CopyToClipboard(std::string_view text) {
   // offer once the owner has changed.
   while (Clock::now() < deadline) {
     const Window owner = XGetSelectionOwner(display_, clipboard);
-    if (owner != None && owner != earlier_owner) return written == bytes.size();
+    if (owner != None && owner != earlier_owner) {
+      if (written == bytes.size()) return Ok{};
+      return Error::WithCode(EIO, "xclip took part of the text");
+    }
     poll(nullptr, 0, 5);
   }
-  return false;
+  return Error::WithCode(ETIMEDOUT, "xclip did not take the clipboard");
 }
 
 std::optional<std::string> Connection::PasteFromClipboard() {

@@ -65,14 +65,16 @@ class SdlDisplay : public Display, public MessageSource {
   }
 
   void SetPicture(const Picture* picture, int x, int y) override;
-  bool MakeMagnifiedFont(int factor) override;
+  // Result<Ok>, not Status: Xlib, reached through SDL's window manager header, defines Status.
+  Result<Ok> MakeMagnifiedFont(int factor) override;
   void SetMagnifiedLine(const MagnifiedLine* line) override {
     magnified_line_.reset();
     if (line != nullptr) magnified_line_ = *line;
     Present();
   }
-  bool CopyToClipboard(std::string_view text) override {
-    return Sdl().SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()) == 0;
+  Result<Ok> CopyToClipboard(std::string_view text) override {
+    if (Sdl().SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()) == 0) return Ok{};
+    return Error::WithCode(0, std::string("SDL_SetClipboardText: ") + Sdl().SDL_GetError());
   }
   std::optional<std::string> PasteFromClipboard() override;
   uint64_t NativeHandle() const override;
@@ -316,12 +318,14 @@ void SdlDisplay::SetPicture(const Picture* picture, int x, int y) {
   Present();
 }
 
-bool SdlDisplay::MakeMagnifiedFont(int factor) {
-  if (factor < 1) return false;
+Result<Ok> SdlDisplay::MakeMagnifiedFont(int factor) {
+  if (factor < 1)
+    return Error::WithCode(EINVAL, "magnified font: factor " + std::to_string(factor));
   if (!magnified_font_ || magnified_font_->Factor() != factor) {
     magnified_font_ = MagnifiedFont::Open(renderer_, font_file_, cell_width_, cell_height_, factor);
   }
-  return magnified_font_ != nullptr;
+  if (magnified_font_ == nullptr) return Error::WithCode(0, "magnified font: " + font_file_);
+  return Ok{};
 }
 
 std::optional<std::string> SdlDisplay::PasteFromClipboard() {
