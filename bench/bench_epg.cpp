@@ -203,8 +203,8 @@ void BM_OnNowAcross5000(benchmark::State& state) {
     free->name = name;
   }
   for (int c = 1; c <= kChannels; ++c) {
-    interp.lists[2].items.emplace_back(std::to_string(c));
-    interp.lists[3].items.emplace_back("Canal da lista " + std::to_string(c));
+    interp.lists[2].items.push_back(std::to_string(c));
+    interp.lists[3].items.push_back("Canal da lista " + std::to_string(c));
   }
   for (auto _ : state) {
     if (!commands::Guia(interp, "NOAR [saida] [pos] [canais] [nomes]") ||
